@@ -1,6 +1,7 @@
 #include "recognition/rasterrecognition.h"
 
 #include "model/filelimits.h"
+#include "recognition/boxoutlines.h"
 #include "recognition/connectortracing.h"
 #include "recognition/recognitiongeometry.h"
 #include "recognition/textentities.h"
@@ -514,8 +515,10 @@ QList<QRectF> mergeCandidateBoxes(QList<QRectF> candidates)
         const QRectF& upper = a.y() <= b.y() ? a : b;
         const QRectF& lower = a.y() <= b.y() ? b : a;
         const double gap = lower.top() - upper.bottom();
+        // Pieces of one box overlap: a title band whose lower edge its
+        // letters break, or a cell a line runs through.
         return std::abs(upper.left() - lower.left()) <= tol && std::abs(upper.right() - lower.right()) <= tol
-            && gap >= -4 && gap <= 14;
+            && gap >= -std::min(upper.height(), lower.height()) && gap <= 14;
     };
     bool changed = true;
     while (changed) {
@@ -532,7 +535,8 @@ QList<QRectF> mergeCandidateBoxes(QList<QRectF> candidates)
                 // Columns of a grid share the rule between them; boxes with
                 // outlines of their own, however close, stay apart.
                 const bool sideBySide = std::abs(leftBox.top() - rightBox.top()) <= vtol
-                    && std::abs(leftBox.bottom() - rightBox.bottom()) <= vtol && hgap >= -4 && hgap <= 1;
+                    && std::abs(leftBox.bottom() - rightBox.bottom()) <= vtol
+                    && hgap >= -std::min(leftBox.width(), rightBox.width()) && hgap <= 1;
                 if (stacked || sideBySide) {
                     kept[i] = a.united(b);
                     kept.removeAt(j);
@@ -554,6 +558,13 @@ QList<QRectF> mergeCandidateBoxes(QList<QRectF> candidates)
 
 namespace {
 
+// Cells share the rule between them; pieces of one cell that a line cuts
+// apart overlap by as much as the smaller piece.
+double overlapAllowed(double extent, double otherExtent)
+{
+    return std::max(TableColumnOverlapMost, std::min(extent, otherExtent));
+}
+
 // Cells of one column: as wide as each other, one right below the other
 // across a single rule. Taller cells are left to the merge, which joins a
 // title cell to its body, unless both are strips as wide as whole rows.
@@ -568,7 +579,7 @@ bool stackedCells(const QRectF& upper, const QRectF& lower)
     const double tol = std::max(TableColumnEdgeShare * std::min(upper.width(), lower.width()), 3.0);
     const double gap = lower.top() - upper.bottom();
     return std::abs(upper.left() - lower.left()) <= tol && std::abs(upper.right() - lower.right()) <= tol
-        && gap >= -TableColumnOverlapMost && gap <= TableRowGapMost;
+        && gap >= -overlapAllowed(upper.height(), lower.height()) && gap <= TableRowGapMost;
 }
 
 // Columns of one table: side by side across a single rule, as high as
@@ -578,7 +589,7 @@ bool adjacentColumns(const QRectF& a, const QRectF& b)
 {
     const double gap = b.left() - a.right();
     const double tol = std::max(TableColumnEdgeShare * std::min(a.height(), b.height()), 3.0);
-    return gap >= -TableColumnOverlapMost && gap <= TableColumnGapMost && std::abs(a.top() - b.top()) <= tol
+    return gap >= -overlapAllowed(a.width(), b.width()) && gap <= TableColumnGapMost && std::abs(a.top() - b.top()) <= tol
         && std::abs(a.bottom() - b.bottom()) <= tol && a.height() >= 10 && b.height() >= 10;
 }
 
@@ -755,13 +766,17 @@ struct BoxInk
 BoxInk findBoxInk(const QImage& full)
 {
     BoxInk found;
-    QImage raw = structureInk(reduceGrey(full, true), false);
+    const QImage raw = structureInk(reduceGrey(full, true), false);
     found.mask = closeInkGaps(raw);
+    // Boxes are closed by straight outlines: the curved and slanted lines
+    // crossing them would cut their cells apart.
+    const QImage outlines = straightOutlineInk(raw);
+    const QImage closedOutlines = closeInkGaps(outlines);
     // The closed mask decides what the border reaches; the paper inside is
     // taken from the ink before closing, in which letters close to an
     // outline still leave the cell in one piece.
-    const QImage outside = outsideMask(found.mask);
-    found.regions = findEnclosedRegions(raw, outside, found.mask, &found.paper);
+    const QImage outside = outsideMask(closedOutlines);
+    found.regions = findEnclosedRegions(outlines, outside, closedOutlines, &found.paper);
     return found;
 }
 
@@ -828,6 +843,8 @@ bool recognizeRasterDiagram(const QImage& image, RecognizedDiagram& result, cons
     if (boxes.isEmpty())
         return false;
     boxes = dropPaperBetweenBoxes(mask, boxes);
+    if (!groundIsInk)
+        boxes = withoutLineEnclosures(mask, boxes);
     // A diagram of more boxes than Open reads is refused before any text
     // is read from it.
     if (boxes.size() > filelimits::MaxEntities) {
