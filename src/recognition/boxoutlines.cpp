@@ -208,22 +208,25 @@ bool isLineEnclosure(const QImage& mask, const QRectF& box, const QList<QRectF>&
 
 } // namespace
 
-QImage straightOutlineInk(const QImage& ink)
+void keepStraightOutlines(QImage& ink, QImage& closed)
 {
     if (ink.isNull())
-        return ink;
+        return;
     const int w = ink.width(), h = ink.height();
     const std::vector<uchar> near = grown(straightRuns(ink), w, h, OutlineReach);
-    QImage result = ink.copy();
+    const bool alsoClosed = closed.size() == ink.size();
     for (int y = 0; y < h; ++y) {
-        uchar* line = result.scanLine(y);
         const uchar* keep = near.data() + static_cast<size_t>(y) * w;
+        uchar* line = ink.scanLine(y);
+        uchar* closedLine = alsoClosed ? closed.scanLine(y) : nullptr;
         for (int x = 0; x < w; ++x) {
-            if (line[x] == 0 && !keep[x])
-                line[x] = 255;
+            if (keep[x])
+                continue;
+            line[x] = 255;
+            if (closedLine)
+                closedLine[x] = 255;
         }
     }
-    return result;
 }
 
 QList<QRectF> withoutLineEnclosures(const QImage& mask, const QList<QRectF>& boxes, QList<QRectF>* enclosures)

@@ -13,10 +13,11 @@ constexpr int OutlineRunLeast = 16;
 // corners, and the ends of lines drawn up to it.
 constexpr int OutlineReach = 5;
 
-// The ink of a Grayscale8 mask (0 = ink) that lies on or next to straight
-// runs of ink; curved and slanted lines, which would cut the cells they
-// cross into pieces, become paper.
-QImage straightOutlineInk(const QImage& ink);
+// The ink of Grayscale8 masks (0 = ink) that lies on or next to straight
+// runs of ink in the first: curved and slanted lines, which would cut the
+// cells they cross into pieces, become paper. The second (the first with
+// its gaps closed, or a null image) loses the same lines.
+void keepStraightOutlines(QImage& ink, QImage& closed);
 
 // The boxes less the patches of paper closed off by lines: the sides
 // around such a patch run on straight past two or more of its corners as

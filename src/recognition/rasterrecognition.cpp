@@ -337,35 +337,39 @@ QImage outsideMask(const QImage& mask)
     outside.fill(0);
     if (w == 0 || h == 0)
         return outside;
-    std::deque<QPoint> queue;
-    const auto seed = [&](int x, int y) {
-        if (mask.constScanLine(y)[x] != 0 && outside.constScanLine(y)[x] == 0) {
-            outside.scanLine(y)[x] = 255;
-            queue.push_back(QPoint(x, y));
+    const uchar* paper = mask.constBits();
+    const qsizetype paperStride = mask.bytesPerLine();
+    uchar* reached = outside.bits();
+    const qsizetype reachedStride = outside.bytesPerLine();
+    // Pixels by index y * w + x; only the front of the flood is held.
+    std::deque<int> queue;
+    const auto visit = [&](int x, int y) {
+        uchar& mark = reached[y * reachedStride + x];
+        if (paper[y * paperStride + x] != 0 && mark == 0) {
+            mark = 255;
+            queue.push_back(y * w + x);
         }
     };
     for (int x = 0; x < w; ++x) {
-        seed(x, 0);
-        seed(x, h - 1);
+        visit(x, 0);
+        visit(x, h - 1);
     }
     for (int y = 0; y < h; ++y) {
-        seed(0, y);
-        seed(w - 1, y);
+        visit(0, y);
+        visit(w - 1, y);
     }
-    static const int dx[4] = {1, -1, 0, 0};
-    static const int dy[4] = {0, 0, 1, -1};
     while (!queue.empty()) {
-        const QPoint p = queue.front();
+        const int i = queue.front();
         queue.pop_front();
-        for (int k = 0; k < 4; ++k) {
-            const int nx = p.x() + dx[k], ny = p.y() + dy[k];
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                continue;
-            if (mask.constScanLine(ny)[nx] != 0 && outside.constScanLine(ny)[nx] == 0) {
-                outside.scanLine(ny)[nx] = 255;
-                queue.push_back(QPoint(nx, ny));
-            }
-        }
+        const int x = i % w, y = i / w;
+        if (x + 1 < w)
+            visit(x + 1, y);
+        if (x > 0)
+            visit(x - 1, y);
+        if (y + 1 < h)
+            visit(x, y + 1);
+        if (y > 0)
+            visit(x, y - 1);
     }
     return outside;
 }
@@ -380,8 +384,12 @@ QList<QRect> findEnclosedRegions(const QImage& mask, const QImage& outside, cons
     if (w == 0 || h == 0 || outside.size() != mask.size())
         return regions;
     std::vector<uchar> visited(static_cast<size_t>(w) * h, 0);
+    const uchar* paper = mask.constBits();
+    const qsizetype paperStride = mask.bytesPerLine();
+    const uchar* reached = outside.constBits();
+    const qsizetype reachedStride = outside.bytesPerLine();
     const auto open = [&](int x, int y) {
-        return mask.constScanLine(y)[x] != 0 && outside.constScanLine(y)[x] == 0
+        return paper[y * paperStride + x] != 0 && reached[y * reachedStride + x] == 0
             && !visited[static_cast<size_t>(y) * w + x];
     };
     std::deque<QPoint> queue;
@@ -766,17 +774,17 @@ struct BoxInk
 BoxInk findBoxInk(const QImage& full)
 {
     BoxInk found;
-    const QImage raw = structureInk(reduceGrey(full, true), false);
+    QImage raw = structureInk(reduceGrey(full, true), false);
     found.mask = closeInkGaps(raw);
     // Boxes are closed by straight outlines: the curved and slanted lines
     // crossing them would cut their cells apart.
-    const QImage outlines = straightOutlineInk(raw);
-    const QImage closedOutlines = closeInkGaps(outlines);
+    QImage closedOutlines = found.mask.copy();
+    keepStraightOutlines(raw, closedOutlines);
     // The closed mask decides what the border reaches; the paper inside is
     // taken from the ink before closing, in which letters close to an
     // outline still leave the cell in one piece.
     const QImage outside = outsideMask(closedOutlines);
-    found.regions = findEnclosedRegions(outlines, outside, closedOutlines, &found.paper);
+    found.regions = findEnclosedRegions(raw, outside, closedOutlines, &found.paper);
     return found;
 }
 
