@@ -482,6 +482,43 @@ QList<QRectF> withoutEnclosures(const QList<QRectF>& candidates)
 
 } // namespace
 
+// A title band that lines ending on it cut in two: two pieces side by side
+// as high as each other, a little apart, that together stand on a box as
+// wide as both.
+template<typename Stacked>
+QList<QRectF> withSplitBandsJoined(QList<QRectF> kept, Stacked stackedPair)
+{
+    constexpr double PieceGapMost = 14.0;
+    const auto findBoxUnder = [&](const QRectF& band, int i, int j) {
+        for (int k = 0; k < kept.size(); ++k) {
+            if (k != i && k != j && kept.at(k).height() > band.height() && stackedPair(band, kept.at(k)))
+                return k;
+        }
+        return -1;
+    };
+    for (int i = 0; i < kept.size(); ++i) {
+        for (int j = 0; j < kept.size(); ++j) {
+            const QRectF& a = kept.at(i);
+            const QRectF& b = kept.at(j);
+            const double gap = b.left() - a.right();
+            const double tol = std::max(0.08 * std::min(a.height(), b.height()), 2.0);
+            if (i == j || gap < 0 || gap > PieceGapMost || std::abs(a.top() - b.top()) > tol
+                || std::abs(a.bottom() - b.bottom()) > tol)
+                continue;
+            const QRectF band = a.united(b);
+            const int k = findBoxUnder(band, i, j);
+            if (k < 0)
+                continue;
+            kept[k] = kept.at(k).united(band);
+            kept.removeAt(std::max(i, j));
+            kept.removeAt(std::min(i, j));
+            i = -1;
+            break;
+        }
+    }
+    return kept;
+}
+
 QList<QRectF> mergeCandidateBoxes(QList<QRectF> candidates)
 {
     QList<QRectF> kept;
@@ -561,7 +598,7 @@ QList<QRectF> mergeCandidateBoxes(QList<QRectF> candidates)
             }
         }
     }
-    return kept;
+    return withSplitBandsJoined(kept, stackedPair);
 }
 
 namespace {
