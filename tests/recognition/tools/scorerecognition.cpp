@@ -1,8 +1,9 @@
 // Reads pictures and prints how much of each their truth files say was
 // read: score_recognition <picture> [<picture> ...], the truth beside each
-// picture under the same name with .json. -v prints every entity read;
-// -o <folder> writes each picture there at the size it was worked at with
-// the expected boxes drawn green and the boxes found red.
+// picture under the same name with .json. -v prints every entity read, -l
+// every link missed or invented with the boxes at its ends; -o <folder>
+// writes each picture there at the size it was worked at with the expected
+// boxes drawn green and the boxes found red.
 // Built on request only (target score_recognition).
 
 #include "recognition/diagramrecognition.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -39,6 +41,40 @@ void writeOverlay(const QString& picture, const QString& target, const QList<Exp
     image.save(target);
 }
 
+QString boxText(const RecognizedDiagram& result, int index)
+{
+    const QRectF b = result.entities.at(index).box;
+    return QStringLiteral("%1[%2,%3 %4x%5]")
+        .arg(result.entities.at(index).title)
+        .arg(int(b.x()))
+        .arg(int(b.y()))
+        .arg(int(b.width()))
+        .arg(int(b.height()));
+}
+
+void printLinks(const RecognizedDiagram& result, const QList<ExpectedEntity>& expected,
+                const QList<QPair<int, int>>& joined, const QList<int>& match)
+{
+    const auto found = [&](int a, int b) {
+        return std::any_of(result.links.begin(), result.links.end(), [a, b](const RecognizedLink& l) {
+            return (l.from == a && l.to == b) || (l.from == b && l.to == a);
+        });
+    };
+    for (const auto& link : joined) {
+        const int a = match.value(link.first, -1), b = match.value(link.second, -1);
+        if (a < 0 || b < 0)
+            std::printf("  unmatched %s - %s\n", qPrintable(expected.at(link.first).title),
+                        qPrintable(expected.at(link.second).title));
+        else if (!found(a, b))
+            std::printf("  missed %s - %s\n", qPrintable(boxText(result, a)), qPrintable(boxText(result, b)));
+    }
+    for (const RecognizedLink& l : result.links) {
+        const int a = int(match.indexOf(l.from)), b = int(match.indexOf(l.to));
+        if (a < 0 || b < 0 || !(joined.contains({a, b}) || joined.contains({b, a})))
+            std::printf("  invented %s - %s\n", qPrintable(boxText(result, l.from)), qPrintable(boxText(result, l.to)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,6 +88,7 @@ int main(int argc, char** argv)
         overlays = pictures.at(overlayOption + 1);
         pictures.erase(pictures.begin() + overlayOption, pictures.begin() + overlayOption + 2);
     }
+    const bool listLinks = pictures.removeAll(QStringLiteral("-l")) > 0;
     RecognitionScore total;
     for (const QString& picture : qAsConst(pictures)) {
         const QFileInfo info(picture);
@@ -66,7 +103,8 @@ int main(int argc, char** argv)
         timer.start();
         QString error;
         const RecognizedDiagram result = recognizeDiagram(picture, &error);
-        const RecognitionScore score = scoreRecognition(result, expected, joined);
+        QList<int> match;
+        const RecognitionScore score = scoreRecognition(result, expected, joined, &match);
         std::printf("%s (%lld ms): %s\n", qPrintable(info.fileName()), timer.elapsed(), qPrintable(score.describe()));
         if (verbose) {
             for (const RecognizedEntity& e : result.entities) {
@@ -85,6 +123,8 @@ int main(int argc, char** argv)
         if (!overlays.isEmpty())
             writeOverlay(picture, overlays + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".png"),
                          expected, result);
+        if (listLinks)
+            printLinks(result, expected, joined, match);
         total.boxes += score.boxes;
         total.expectedBoxes += score.expectedBoxes;
         total.extraBoxes += score.extraBoxes;
