@@ -227,13 +227,13 @@ private Q_SLOTS:
         QTest::newRow("bundled polylines, 30 tables, SVG") << "links-12-bundled-svg.svg" << 48 << 1;
         QTest::newRow("polylines, 5 tables") << "links-14-polyline-png.png" << 2 << 0;
         QTest::newRow("polylines, 5 tables, SVG") << "links-14-polyline-svg.svg" << 5 << 0;
-        QTest::newRow("right angles, 24 tables") << "links-16-ortho-png.png" << 29 << 7;
+        QTest::newRow("right angles, 24 tables") << "links-16-ortho-png.png" << 28 << 6;
         QTest::newRow("right angles, 24 tables, SVG") << "links-16-ortho-svg.svg" << 35 << 0;
         QTest::newRow("words on lines, 5 tables") << "drawn-links-02.png" << 3 << 1;
         QTest::newRow("words on lines, 12 tables") << "drawn-links-04.png" << 7 << 5;
-        QTest::newRow("words on lines, dark, 10 tables") << "drawn-links-06.png" << 3 << 4;
+        QTest::newRow("words on lines, dark, 10 tables") << "drawn-links-06.png" << 3 << 2;
         QTest::newRow("words on lines, 14 tables") << "drawn-links-08.png" << 14 << 0;
-        QTest::newRow("words on lines, dark, 18 tables") << "drawn-links-10.png" << 9 << 11;
+        QTest::newRow("words on lines, dark, 18 tables") << "drawn-links-10.png" << 13 << 10;
     }
     void links()
     {
@@ -255,7 +255,7 @@ private Q_SLOTS:
         const double found = 100.0 * linkTotal.links / linkTotal.expectedLinks;
         const double invented = linkTotal.links > 0 ? 100.0 * linkTotal.inventedLinks / linkTotal.links : 0.0;
         qInfo("links found %.1f %% (goal 80), invented %.1f %% of found (goal at most 5)", found, invented);
-        QVERIFY2(linkTotal.links >= 301 && linkTotal.inventedLinks <= 45, qPrintable(linkTotal.describe()));
+        QVERIFY2(linkTotal.links >= 305 && linkTotal.inventedLinks <= 31, qPrintable(linkTotal.describe()));
     }
 };
 
