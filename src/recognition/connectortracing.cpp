@@ -708,19 +708,25 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
             // strokes, through crossings and the words written on them.
             if (!touched.empty()) {
                 const RightAngledLinks strokes = traceRightAngledConnectors(pixels, boxes, gapReach);
-                // Only when the strokes account for every box the ink
-                // reaches: a curve that merely runs straight for a while
-                // leaves some of its boxes unjoined.
+                // Only when the strokes account for nearly every box the
+                // ink reaches: a curve that merely runs straight for a while
+                // leaves some of its boxes unjoined. The few they leave keep
+                // what the ink was followed to.
                 const auto joined = [&strokes](int box) {
                     return std::any_of(strokes.pairs.begin(), strokes.pairs.end(),
                                        [box](const QPair<int, int>& p) { return p.first == box || p.second == box; })
                         || std::find(strokes.undecided.begin(), strokes.undecided.end(), box) != strokes.undecided.end();
                 };
-                if (strokes.rightAngled && std::all_of(touched.begin(), touched.end(), joined)) {
+                const auto unjoined = std::count_if(touched.begin(), touched.end(), [&joined](int box) { return !joined(box); });
+                if (strokes.rightAngled && unjoined * 4 <= qint64(touched.size())) {
                     // Strokes that join more than two boxes (where lines
                     // branch or run into one another) link none of them: a
                     // guess there would mostly invent links.
-                    pairs = strokes.pairs;
+                    std::vector<QPair<int, int>> byStrokes = strokes.pairs;
+                    for (const QPair<int, int>& pair : pairs)
+                        if (!joined(pair.first) || !joined(pair.second))
+                            byStrokes.push_back(pair);
+                    pairs = byStrokes;
                 }
             }
             for (const QPair<int, int>& key : pairs) {

@@ -1,6 +1,7 @@
 #include "recognition/rasterrecognition.h"
 
 #include "model/filelimits.h"
+#include "recognition/boxoutlines.h"
 #include "recognition/connectortracing.h"
 #include "recognition/recognitiongeometry.h"
 #include "recognition/textentities.h"
@@ -336,35 +337,39 @@ QImage outsideMask(const QImage& mask)
     outside.fill(0);
     if (w == 0 || h == 0)
         return outside;
-    std::deque<QPoint> queue;
-    const auto seed = [&](int x, int y) {
-        if (mask.constScanLine(y)[x] != 0 && outside.constScanLine(y)[x] == 0) {
-            outside.scanLine(y)[x] = 255;
-            queue.push_back(QPoint(x, y));
+    const uchar* paper = mask.constBits();
+    const qsizetype paperStride = mask.bytesPerLine();
+    uchar* reached = outside.bits();
+    const qsizetype reachedStride = outside.bytesPerLine();
+    // Pixels by index y * w + x; only the front of the flood is held.
+    std::deque<int> queue;
+    const auto visit = [&](int x, int y) {
+        uchar& mark = reached[y * reachedStride + x];
+        if (paper[y * paperStride + x] != 0 && mark == 0) {
+            mark = 255;
+            queue.push_back(y * w + x);
         }
     };
     for (int x = 0; x < w; ++x) {
-        seed(x, 0);
-        seed(x, h - 1);
+        visit(x, 0);
+        visit(x, h - 1);
     }
     for (int y = 0; y < h; ++y) {
-        seed(0, y);
-        seed(w - 1, y);
+        visit(0, y);
+        visit(w - 1, y);
     }
-    static const int dx[4] = {1, -1, 0, 0};
-    static const int dy[4] = {0, 0, 1, -1};
     while (!queue.empty()) {
-        const QPoint p = queue.front();
+        const int i = queue.front();
         queue.pop_front();
-        for (int k = 0; k < 4; ++k) {
-            const int nx = p.x() + dx[k], ny = p.y() + dy[k];
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                continue;
-            if (mask.constScanLine(ny)[nx] != 0 && outside.constScanLine(ny)[nx] == 0) {
-                outside.scanLine(ny)[nx] = 255;
-                queue.push_back(QPoint(nx, ny));
-            }
-        }
+        const int x = i % w, y = i / w;
+        if (x + 1 < w)
+            visit(x + 1, y);
+        if (x > 0)
+            visit(x - 1, y);
+        if (y + 1 < h)
+            visit(x, y + 1);
+        if (y > 0)
+            visit(x, y - 1);
     }
     return outside;
 }
@@ -379,8 +384,12 @@ QList<QRect> findEnclosedRegions(const QImage& mask, const QImage& outside, cons
     if (w == 0 || h == 0 || outside.size() != mask.size())
         return regions;
     std::vector<uchar> visited(static_cast<size_t>(w) * h, 0);
+    const uchar* paper = mask.constBits();
+    const qsizetype paperStride = mask.bytesPerLine();
+    const uchar* reached = outside.constBits();
+    const qsizetype reachedStride = outside.bytesPerLine();
     const auto open = [&](int x, int y) {
-        return mask.constScanLine(y)[x] != 0 && outside.constScanLine(y)[x] == 0
+        return paper[y * paperStride + x] != 0 && reached[y * reachedStride + x] == 0
             && !visited[static_cast<size_t>(y) * w + x];
     };
     std::deque<QPoint> queue;
@@ -473,6 +482,43 @@ QList<QRectF> withoutEnclosures(const QList<QRectF>& candidates)
 
 } // namespace
 
+// A title band that lines ending on it cut in two: two pieces side by side
+// as high as each other, a little apart, that together stand on a box as
+// wide as both.
+template<typename Stacked>
+QList<QRectF> withSplitBandsJoined(QList<QRectF> kept, Stacked stackedPair)
+{
+    constexpr double PieceGapMost = 14.0;
+    const auto findBoxUnder = [&](const QRectF& band, int i, int j) {
+        for (int k = 0; k < kept.size(); ++k) {
+            if (k != i && k != j && kept.at(k).height() > band.height() && stackedPair(band, kept.at(k)))
+                return k;
+        }
+        return -1;
+    };
+    for (int i = 0; i < kept.size(); ++i) {
+        for (int j = 0; j < kept.size(); ++j) {
+            const QRectF& a = kept.at(i);
+            const QRectF& b = kept.at(j);
+            const double gap = b.left() - a.right();
+            const double tol = std::max(0.08 * std::min(a.height(), b.height()), 2.0);
+            if (i == j || gap < 0 || gap > PieceGapMost || std::abs(a.top() - b.top()) > tol
+                || std::abs(a.bottom() - b.bottom()) > tol)
+                continue;
+            const QRectF band = a.united(b);
+            const int k = findBoxUnder(band, i, j);
+            if (k < 0)
+                continue;
+            kept[k] = kept.at(k).united(band);
+            kept.removeAt(std::max(i, j));
+            kept.removeAt(std::min(i, j));
+            i = -1;
+            break;
+        }
+    }
+    return kept;
+}
+
 QList<QRectF> mergeCandidateBoxes(QList<QRectF> candidates)
 {
     QList<QRectF> kept;
@@ -514,8 +560,10 @@ QList<QRectF> mergeCandidateBoxes(QList<QRectF> candidates)
         const QRectF& upper = a.y() <= b.y() ? a : b;
         const QRectF& lower = a.y() <= b.y() ? b : a;
         const double gap = lower.top() - upper.bottom();
+        // Pieces of one box overlap: a title band whose lower edge its
+        // letters break, or a cell a line runs through.
         return std::abs(upper.left() - lower.left()) <= tol && std::abs(upper.right() - lower.right()) <= tol
-            && gap >= -4 && gap <= 14;
+            && gap >= -std::min(upper.height(), lower.height()) && gap <= 14;
     };
     bool changed = true;
     while (changed) {
@@ -532,7 +580,8 @@ QList<QRectF> mergeCandidateBoxes(QList<QRectF> candidates)
                 // Columns of a grid share the rule between them; boxes with
                 // outlines of their own, however close, stay apart.
                 const bool sideBySide = std::abs(leftBox.top() - rightBox.top()) <= vtol
-                    && std::abs(leftBox.bottom() - rightBox.bottom()) <= vtol && hgap >= -4 && hgap <= 1;
+                    && std::abs(leftBox.bottom() - rightBox.bottom()) <= vtol
+                    && hgap >= -std::min(leftBox.width(), rightBox.width()) && hgap <= 1;
                 if (stacked || sideBySide) {
                     kept[i] = a.united(b);
                     kept.removeAt(j);
@@ -549,10 +598,17 @@ QList<QRectF> mergeCandidateBoxes(QList<QRectF> candidates)
             }
         }
     }
-    return kept;
+    return withSplitBandsJoined(kept, stackedPair);
 }
 
 namespace {
+
+// Cells share the rule between them; pieces of one cell that a line cuts
+// apart overlap by as much as the smaller piece.
+double overlapAllowed(double extent, double otherExtent)
+{
+    return std::max(TableColumnOverlapMost, std::min(extent, otherExtent));
+}
 
 // Cells of one column: as wide as each other, one right below the other
 // across a single rule. Taller cells are left to the merge, which joins a
@@ -568,7 +624,7 @@ bool stackedCells(const QRectF& upper, const QRectF& lower)
     const double tol = std::max(TableColumnEdgeShare * std::min(upper.width(), lower.width()), 3.0);
     const double gap = lower.top() - upper.bottom();
     return std::abs(upper.left() - lower.left()) <= tol && std::abs(upper.right() - lower.right()) <= tol
-        && gap >= -TableColumnOverlapMost && gap <= TableRowGapMost;
+        && gap >= -overlapAllowed(upper.height(), lower.height()) && gap <= TableRowGapMost;
 }
 
 // Columns of one table: side by side across a single rule, as high as
@@ -578,7 +634,7 @@ bool adjacentColumns(const QRectF& a, const QRectF& b)
 {
     const double gap = b.left() - a.right();
     const double tol = std::max(TableColumnEdgeShare * std::min(a.height(), b.height()), 3.0);
-    return gap >= -TableColumnOverlapMost && gap <= TableColumnGapMost && std::abs(a.top() - b.top()) <= tol
+    return gap >= -overlapAllowed(a.width(), b.width()) && gap <= TableColumnGapMost && std::abs(a.top() - b.top()) <= tol
         && std::abs(a.bottom() - b.bottom()) <= tol && a.height() >= 10 && b.height() >= 10;
 }
 
@@ -757,11 +813,15 @@ BoxInk findBoxInk(const QImage& full)
     BoxInk found;
     QImage raw = structureInk(reduceGrey(full, true), false);
     found.mask = closeInkGaps(raw);
+    // Boxes are closed by straight outlines: the curved and slanted lines
+    // crossing them would cut their cells apart.
+    QImage closedOutlines = found.mask.copy();
+    keepStraightOutlines(raw, closedOutlines);
     // The closed mask decides what the border reaches; the paper inside is
     // taken from the ink before closing, in which letters close to an
     // outline still leave the cell in one piece.
-    const QImage outside = outsideMask(found.mask);
-    found.regions = findEnclosedRegions(raw, outside, found.mask, &found.paper);
+    const QImage outside = outsideMask(closedOutlines);
+    found.regions = findEnclosedRegions(raw, outside, closedOutlines, &found.paper);
     return found;
 }
 
@@ -828,6 +888,8 @@ bool recognizeRasterDiagram(const QImage& image, RecognizedDiagram& result, cons
     if (boxes.isEmpty())
         return false;
     boxes = dropPaperBetweenBoxes(mask, boxes);
+    if (!groundIsInk)
+        boxes = withoutLineEnclosures(mask, boxes);
     // A diagram of more boxes than Open reads is refused before any text
     // is read from it.
     if (boxes.size() > filelimits::MaxEntities) {

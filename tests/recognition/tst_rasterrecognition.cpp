@@ -285,6 +285,49 @@ private Q_SLOTS:
                      && std::abs(box.left() - left) <= 4 && std::abs(box.right() - (left + 418)) <= 4,
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
     }
+    // A curved connector running through the rows of a ruled table, on its
+    // way to a box below, leaves the table one box.
+    void curveThroughRowsLeavesTableWhole()
+    {
+        const int left = 60, top = 40, width = 300, rowHeight = 28, rows = 6;
+        const QRect below(420, 420, 200, 100);
+        const RecognizedDiagram result = recognizeDrawing({700, 560}, {below}, [&](QPainter& p) {
+            p.setPen(QPen(Qt::black, 1));
+            for (int r = 0; r <= rows; ++r)
+                p.drawRect(left, top + r * rowHeight, width, rowHeight);
+            QPainterPath curve(QPointF(left + 90, top + rowHeight + 6));
+            curve.cubicTo(left + 120, top + 150, left + 200, top + 260, below.left() + 60, below.top());
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(curve);
+        });
+        QCOMPARE(result.entities.size(), 2);
+        const QRectF table(left, top, width, rowHeight * (rows + 1));
+        QVERIFY(std::any_of(result.entities.cbegin(), result.entities.cend(), [&](const RecognizedEntity& e) {
+            return std::abs(e.box.left() - table.left()) <= 4 && std::abs(e.box.right() - table.right()) <= 4
+                && std::abs(e.box.top() - table.top()) <= 4 && std::abs(e.box.bottom() - table.bottom()) <= 4;
+        }));
+    }
+
+    // Right-angled connectors close off patches of paper between boxes,
+    // a third one crossing them: the patches, whose sides run on past
+    // their corners, are no boxes.
+    void patchesClosedByConnectorsAreNoBoxes()
+    {
+        const QList<QRect> boxes{{40, 150, 160, 120}, {500, 150, 160, 120}, {270, 20, 160, 60}, {270, 400, 160, 60}};
+        const RecognizedDiagram result = recognizeDrawing({700, 500}, boxes, [&](QPainter& p) {
+            p.drawLine(boxes[0].right(), 180, boxes[1].left(), 180);
+            p.drawLine(boxes[0].right(), 240, boxes[1].left(), 240);
+            p.drawLine(350, boxes[2].bottom(), 350, boxes[3].top());
+        });
+        QCOMPARE(result.entities.size(), boxes.size());
+        for (const RecognizedEntity& e : result.entities) {
+            QVERIFY(std::any_of(boxes.cbegin(), boxes.cend(), [&](const QRect& drawn) {
+                return std::abs(e.box.center().x() - drawn.center().x()) <= 4
+                    && std::abs(e.box.center().y() - drawn.center().y()) <= 4;
+            }));
+        }
+    }
+
     // Connectors as diagram tools draw them: dashed, broken by a label, or
     // ending in a ring; rings and crossings enclose no entity.
     void connectorShapes_data()

@@ -92,8 +92,8 @@ private Q_SLOTS:
         QTest::newRow("Graphviz, table doc") << "graphviz-table-doc.png" << 6 << 6 << 16 << 7 << 1 << true;
         // Mermaid renders (mermaid-cli 11, scale 1 and 0.75) of ruled tables
         // with type, name, key and comment columns, 5 to 64 tables.
-        QTest::newRow("Mermaid, 64 tables") << "mermaid-events-64-s1.png" << 64 << 54 << 336 << 31 << 54 << false;
-        QTest::newRow("Mermaid, 64 tables, 0.75") << "mermaid-events-64-s075.png" << 64 << 46 << 254 << 29 << 46 << false;
+        QTest::newRow("Mermaid, 64 tables") << "mermaid-events-64-s1.png" << 64 << 54 << 336 << 31 << 53 << false;
+        QTest::newRow("Mermaid, 64 tables, 0.75") << "mermaid-events-64-s075.png" << 64 << 46 << 254 << 29 << 45 << false;
         QTest::newRow("Mermaid, 30 tables") << "mermaid-school-30-s1.png" << 30 << 27 << 169 << 16 << 19 << false;
         QTest::newRow("Mermaid, 30 tables, 0.75") << "mermaid-school-30-s075.png" << 30 << 24 << 134 << 12 << 18 << false;
         QTest::newRow("Mermaid, 5 tables") << "mermaid-library-5-s1.png" << 5 << 4 << 23 << 1 << 0 << false;
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTest::newRow("Mermaid dark, 5 tables") << "mermaid-library-5-dark-s1.png" << 5 << 4 << 22 << 1 << 0 << false;
         QTest::newRow("Mermaid dark, 30 tables, 0.75") << "mermaid-school-30-dark-s075.png" << 30 << 22 << 134 << 2 << 6
                                                        << false;
-        QTest::newRow("Mermaid dark, 64 tables, 0.75") << "mermaid-events-64-dark-s075.png" << 63 << 39 << 240 << 16 << 41
+        QTest::newRow("Mermaid dark, 64 tables, 0.75") << "mermaid-events-64-dark-s075.png" << 64 << 39 << 244 << 16 << 38
                                                        << false;
         // ... coloured title bands over white bodies without an outline on
         // tinted or dark paper, key icons and a watermark (Liberation Sans,
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("invented");
         QTest::newRow("splines, 7 tables") << "links-02-spline-png.png" << 7 << 0;
         QTest::newRow("splines, 7 tables, SVG") << "links-02-spline-svg.svg" << 7 << 0;
-        QTest::newRow("curved, 9 tables") << "links-04-curved-png.png" << 6 << 1;
+        QTest::newRow("curved, 9 tables") << "links-04-curved-png.png" << 8 << 0;
         QTest::newRow("curved, 9 tables, SVG") << "links-04-curved-svg.svg" << 9 << 0;
         QTest::newRow("right angles, 12 tables") << "links-06-ortho-png.png" << 10 << 2;
         QTest::newRow("right angles, 12 tables, SVG") << "links-06-ortho-svg.svg" << 15 << 0;
@@ -227,13 +227,13 @@ private Q_SLOTS:
         QTest::newRow("bundled polylines, 30 tables, SVG") << "links-12-bundled-svg.svg" << 48 << 1;
         QTest::newRow("polylines, 5 tables") << "links-14-polyline-png.png" << 2 << 0;
         QTest::newRow("polylines, 5 tables, SVG") << "links-14-polyline-svg.svg" << 5 << 0;
-        QTest::newRow("right angles, 24 tables") << "links-16-ortho-png.png" << 21 << 11;
+        QTest::newRow("right angles, 24 tables") << "links-16-ortho-png.png" << 28 << 6;
         QTest::newRow("right angles, 24 tables, SVG") << "links-16-ortho-svg.svg" << 35 << 0;
         QTest::newRow("words on lines, 5 tables") << "drawn-links-02.png" << 3 << 1;
         QTest::newRow("words on lines, 12 tables") << "drawn-links-04.png" << 7 << 5;
-        QTest::newRow("words on lines, dark, 10 tables") << "drawn-links-06.png" << 2 << 8;
-        QTest::newRow("words on lines, 14 tables") << "drawn-links-08.png" << 1 << 18;
-        QTest::newRow("words on lines, dark, 18 tables") << "drawn-links-10.png" << 9 << 11;
+        QTest::newRow("words on lines, dark, 10 tables") << "drawn-links-06.png" << 3 << 2;
+        QTest::newRow("words on lines, 14 tables") << "drawn-links-08.png" << 14 << 0;
+        QTest::newRow("words on lines, dark, 18 tables") << "drawn-links-10.png" << 13 << 10;
     }
     void links()
     {
@@ -255,7 +255,7 @@ private Q_SLOTS:
         const double found = 100.0 * linkTotal.links / linkTotal.expectedLinks;
         const double invented = linkTotal.links > 0 ? 100.0 * linkTotal.inventedLinks / linkTotal.links : 0.0;
         qInfo("links found %.1f %% (goal 80), invented %.1f %% of found (goal at most 5)", found, invented);
-        QVERIFY2(linkTotal.links >= 275 && linkTotal.inventedLinks <= 63, qPrintable(linkTotal.describe()));
+        QVERIFY2(linkTotal.links >= 305 && linkTotal.inventedLinks <= 31, qPrintable(linkTotal.describe()));
     }
 };
 

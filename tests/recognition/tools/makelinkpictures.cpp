@@ -64,6 +64,8 @@ const Picture pictures[] = {
     {"drawn-links-08.png", 14, 4, "Liberation Sans", 11, "contains", false, true, 8},
     {"drawn-links-09.png", 20, 5, "Liberation Sans", 12, "has", false, false, 9},
     {"drawn-links-10.png", 18, 6, "DejaVu Sans", 13, "belongs to", true, false, 10},
+    {"drawn-links-11.png", 18, 6, "DejaVu Sans", 13, "belongs to", true, false, 11},
+    {"drawn-links-13.png", 16, 5, "Liberation Sans", 13, "refers to", true, true, 13},
 };
 
 // The tables of one picture, laid out on a grid with gaps wide enough for

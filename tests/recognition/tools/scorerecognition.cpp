@@ -1,20 +1,45 @@
 // Reads pictures and prints how much of each their truth files say was
 // read: score_recognition <picture> [<picture> ...], the truth beside each
 // picture under the same name with .json. -v prints every entity read, -l
-// every link missed or invented with the boxes at its ends.
+// every link missed or invented with the boxes at its ends; -o <folder>
+// writes each picture there at the size it was worked at with the expected
+// boxes drawn green and the boxes found red.
 // Built on request only (target score_recognition).
 
 #include "recognition/diagramrecognition.h"
+#include "recognition/rasterrecognition.h"
 #include "recognition/recognitionscore.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
+
+void writeOverlay(const QString& picture, const QString& target, const QList<ExpectedEntity>& expected,
+                  const RecognizedDiagram& result)
+{
+    QImage image(picture);
+    if (image.isNull())
+        return;
+    image = image.convertToFormat(QImage::Format_RGB32)
+                .scaled(rasterProcessingSize(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&image);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0, 200, 0), 3));
+    for (const ExpectedEntity& e : expected)
+        painter.drawRect(e.box);
+    painter.setPen(QPen(QColor(230, 0, 0), 1));
+    for (const RecognizedEntity& e : result.entities)
+        painter.drawRect(e.box);
+    painter.end();
+    image.save(target);
+}
 
 QString boxText(const RecognizedDiagram& result, int index)
 {
@@ -57,6 +82,12 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QStringList pictures = app.arguments().mid(1);
     const bool verbose = pictures.removeAll(QStringLiteral("-v")) > 0;
+    QString overlays;
+    const int overlayOption = pictures.indexOf(QStringLiteral("-o"));
+    if (overlayOption >= 0 && overlayOption + 1 < pictures.size()) {
+        overlays = pictures.at(overlayOption + 1);
+        pictures.erase(pictures.begin() + overlayOption, pictures.begin() + overlayOption + 2);
+    }
     const bool listLinks = pictures.removeAll(QStringLiteral("-l")) > 0;
     RecognitionScore total;
     for (const QString& picture : qAsConst(pictures)) {
@@ -83,7 +114,15 @@ int main(int argc, char** argv)
                 std::printf("  [%d %d %d %d] %s | %s\n", int(e.box.x()), int(e.box.y()), int(e.box.width()),
                             int(e.box.height()), qPrintable(e.title), qPrintable(names.join(QStringLiteral(", "))));
             }
+            for (const RecognizedLink& l : result.links) {
+                if (l.from >= 0 && l.to >= 0 && l.from < result.entities.size() && l.to < result.entities.size())
+                    std::printf("  link %s - %s\n", qPrintable(result.entities.at(l.from).title),
+                                qPrintable(result.entities.at(l.to).title));
+            }
         }
+        if (!overlays.isEmpty())
+            writeOverlay(picture, overlays + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".png"),
+                         expected, result);
         if (listLinks)
             printLinks(result, expected, joined, match);
         total.boxes += score.boxes;

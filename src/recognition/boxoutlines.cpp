@@ -1,0 +1,248 @@
+#include "recognition/boxoutlines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// A side runs on past a corner when a straight stretch of ink this long
+// continues it, starting this far beyond the corner (clear of the other
+// side's thickness).
+constexpr int ContinuationLength = 11;
+constexpr int ContinuationStart = 4;
+// The stretch is a thin line: this far to either side of it the mask is
+// paper over most (this share) of its length.
+constexpr int ThinLineClearance = 5;
+constexpr double ThinLineClearShare = 0.8;
+// The outline of a box lies within these rows (or columns) of its edge.
+constexpr int OutlineBandBefore = 1;
+constexpr int OutlineBandAfter = 3;
+// Patches whose sides run on past this many corners are no boxes; nor
+// those past fewer, down to the second number, that are small beside the
+// boxes of the picture (below this share of their median area) or hold
+// little ink (below this share: no rows of text): a box may have a line
+// drawn along a side.
+constexpr int ContinuedCornersLeast = 3;
+constexpr int ContinuedCornersOfSmallLeast = 2;
+constexpr double SmallAreaShare = 0.25;
+constexpr double EmptyInkShare = 0.12;
+// ... or that lean against another box, a side of theirs on its outline
+// (within this many pixels) and no longer than it.
+constexpr double SharedSideTolerance = 3.0;
+// The inside of a patch starts this far within its edges.
+constexpr int InsideInset = 5;
+
+// 1 on the pixels of runs of ink along rows or columns at least
+// OutlineRunLeast long.
+std::vector<uchar> straightRuns(const QImage& ink)
+{
+    const int w = ink.width(), h = ink.height();
+    std::vector<uchar> runs(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = ink.constScanLine(y);
+        uchar* out = runs.data() + static_cast<size_t>(y) * w;
+        int x = 0;
+        while (x < w) {
+            if (line[x] != 0) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < w && line[end] == 0)
+                ++end;
+            if (end - x >= OutlineRunLeast)
+                std::fill(out + x, out + end, uchar(1));
+            x = end;
+        }
+    }
+    std::vector<int> length(static_cast<size_t>(w), 0);
+    for (int y = 0; y <= h; ++y) {
+        const uchar* line = y < h ? ink.constScanLine(y) : nullptr;
+        for (int x = 0; x < w; ++x) {
+            int& run = length[static_cast<size_t>(x)];
+            if (line && line[x] == 0) {
+                ++run;
+                continue;
+            }
+            if (run >= OutlineRunLeast) {
+                for (int k = 1; k <= run; ++k)
+                    runs[static_cast<size_t>(y - k) * w + x] = 1;
+            }
+            run = 0;
+        }
+    }
+    return runs;
+}
+
+// Every pixel within reach (along rows and columns both) of a marked one
+// marked.
+std::vector<uchar> grown(const std::vector<uchar>& marks, int w, int h, int reach)
+{
+    std::vector<uchar> rows(marks.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar* from = marks.data() + static_cast<size_t>(y) * w;
+        uchar* to = rows.data() + static_cast<size_t>(y) * w;
+        int count = 0;
+        for (int x = 0; x < w + reach; ++x) {
+            if (x < w)
+                count += from[x];
+            if (x - 2 * reach - 1 >= 0)
+                count -= from[x - 2 * reach - 1];
+            if (x - reach >= 0)
+                to[x - reach] = count > 0;
+        }
+    }
+    std::vector<uchar> result(marks.size(), 0);
+    std::vector<int> count(static_cast<size_t>(w), 0);
+    for (int y = 0; y < h + reach; ++y) {
+        if (y < h) {
+            const uchar* add = rows.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x)
+                count[static_cast<size_t>(x)] += add[x];
+        }
+        if (y - 2 * reach - 1 >= 0) {
+            const uchar* drop = rows.data() + static_cast<size_t>(y - 2 * reach - 1) * w;
+            for (int x = 0; x < w; ++x)
+                count[static_cast<size_t>(x)] -= drop[x];
+        }
+        if (y - reach >= 0) {
+            uchar* to = result.data() + static_cast<size_t>(y - reach) * w;
+            for (int x = 0; x < w; ++x)
+                to[x] = count[static_cast<size_t>(x)] > 0;
+        }
+    }
+    return result;
+}
+
+bool isInk(const QImage& mask, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < mask.width() && y < mask.height() && mask.constScanLine(y)[x] == 0;
+}
+
+// Whether a thin straight line of ink continues from (x, y) on in the
+// direction (dx, dy), at an offset across it of up to the outline band
+// (inward: the sign of the offsets that lead into the box).
+bool lineContinues(const QImage& mask, int x, int y, int dx, int dy, int inward)
+{
+    // Across the line: the other axis.
+    const int ax = dy != 0 ? 1 : 0, ay = dx != 0 ? 1 : 0;
+    for (int offset = -OutlineBandBefore; offset <= OutlineBandAfter; ++offset) {
+        const int ox = x + ax * offset * inward, oy = y + ay * offset * inward;
+        bool solid = true;
+        int clear = 0;
+        for (int k = ContinuationStart; k < ContinuationStart + ContinuationLength && solid; ++k) {
+            const int px = ox + dx * k, py = oy + dy * k;
+            solid = isInk(mask, px, py);
+            clear += !isInk(mask, px - ax * ThinLineClearance, py - ay * ThinLineClearance)
+                && !isInk(mask, px + ax * ThinLineClearance, py + ay * ThinLineClearance);
+        }
+        if (solid && clear >= ThinLineClearShare * ContinuationLength)
+            return true;
+    }
+    return false;
+}
+
+// How many corners of the box a side runs on past, along its own line.
+int continuedCorners(const QImage& mask, const QRectF& box)
+{
+    const int left = int(std::floor(box.left())), top = int(std::floor(box.top()));
+    const int right = int(std::ceil(box.right())) - 1, bottom = int(std::ceil(box.bottom())) - 1;
+    struct Corner
+    {
+        int x, y, sx, sy;  // the corner and the way into the box
+    };
+    const Corner corners[4] = {{left, top, 1, 1}, {right, top, -1, 1}, {left, bottom, 1, -1}, {right, bottom, -1, -1}};
+    int continued = 0;
+    for (const Corner& c : corners) {
+        // Along the top or bottom side away from the box, or along the
+        // left or right side.
+        continued += lineContinues(mask, c.x, c.y, -c.sx, 0, c.sy) || lineContinues(mask, c.x, c.y, 0, -c.sy, c.sx);
+    }
+    return continued;
+}
+
+// The share of the inside of the box that is ink.
+double insideInkShare(const QImage& mask, const QRectF& box)
+{
+    const QRect inside = QRect(int(std::ceil(box.left())) + InsideInset, int(std::ceil(box.top())) + InsideInset,
+                               int(box.width()) - 2 * InsideInset, int(box.height()) - 2 * InsideInset)
+        & mask.rect();
+    if (inside.isEmpty())
+        return 0;
+    qint64 ink = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const uchar* row = mask.constScanLine(y);
+        ink += std::count(row + inside.left(), row + inside.right() + 1, uchar(0));
+    }
+    return double(ink) / (qint64(inside.width()) * inside.height());
+}
+
+// Whether a side of the box lies on the outline of another box, within
+// the length of that outline.
+bool leansOnBox(const QRectF& box, const QList<QRectF>& boxes)
+{
+    const double t = SharedSideTolerance;
+    const auto near = [t](double a, double b) { return std::abs(a - b) <= t; };
+    for (const QRectF& other : boxes) {
+        if (other == box)
+            continue;
+        const bool alongRows = box.top() >= other.top() - t && box.bottom() <= other.bottom() + t
+            && (near(box.left(), other.right()) || near(box.right(), other.left()));
+        const bool alongColumns = box.left() >= other.left() - t && box.right() <= other.right() + t
+            && (near(box.top(), other.bottom()) || near(box.bottom(), other.top()));
+        if (alongRows || alongColumns)
+            return true;
+    }
+    return false;
+}
+
+bool isLineEnclosure(const QImage& mask, const QRectF& box, const QList<QRectF>& boxes, double medianArea)
+{
+    const int corners = continuedCorners(mask, box);
+    return corners >= ContinuedCornersLeast
+        || (corners >= ContinuedCornersOfSmallLeast
+            && (box.width() * box.height() < SmallAreaShare * medianArea || insideInkShare(mask, box) < EmptyInkShare
+                || leansOnBox(box, boxes)));
+}
+
+} // namespace
+
+void keepStraightOutlines(QImage& ink, QImage& closed)
+{
+    if (ink.isNull())
+        return;
+    const int w = ink.width(), h = ink.height();
+    const std::vector<uchar> near = grown(straightRuns(ink), w, h, OutlineReach);
+    const bool alsoClosed = closed.size() == ink.size();
+    for (int y = 0; y < h; ++y) {
+        const uchar* keep = near.data() + static_cast<size_t>(y) * w;
+        uchar* line = ink.scanLine(y);
+        uchar* closedLine = alsoClosed ? closed.scanLine(y) : nullptr;
+        for (int x = 0; x < w; ++x) {
+            if (keep[x])
+                continue;
+            line[x] = 255;
+            if (closedLine)
+                closedLine[x] = 255;
+        }
+    }
+}
+
+QList<QRectF> withoutLineEnclosures(const QImage& mask, const QList<QRectF>& boxes, QList<QRectF>* enclosures)
+{
+    std::vector<double> areas;
+    for (const QRectF& box : boxes)
+        areas.push_back(box.width() * box.height());
+    const auto middle = areas.begin() + static_cast<std::ptrdiff_t>(areas.size() / 2);
+    std::nth_element(areas.begin(), middle, areas.end());
+    const double medianArea = areas.empty() ? 0 : *middle;
+    QList<QRectF> kept;
+    for (const QRectF& box : boxes) {
+        if (mask.isNull() || !isLineEnclosure(mask, box, boxes, medianArea))
+            kept.append(box);
+        else if (enclosures)
+            enclosures->append(box);
+    }
+    return kept;
+}
