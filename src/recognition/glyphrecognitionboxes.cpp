@@ -35,6 +35,9 @@ constexpr int OtherFillGrey = 24;
 // better by this much.
 constexpr double CutDepths[] = {0.5, 0.4, 0.6};
 constexpr double DeepCut = 0.4;
+// Cuts close to the letters' darkest grey, for a box's first line (its
+// title, mostly bold): there the dot of an i stands off its stem.
+constexpr double ThinCuts[] = {0.7, 0.8};
 constexpr double BetterCutBy = 0.01;
 // An underscore added from the deeper cut may cost this much agreement.
 constexpr double UnderscoreCostMost = 0.02;
@@ -313,15 +316,23 @@ QString withFainterStrokes(QString text, const QStringList& readings)
 
 // Threshold the line by its own ground and letters: fills, bands and
 // anti-aliasing differ from line to line.
-QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& lineRect, int height,
+QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& lineRect, int height, bool title,
                          GlyphTemplateCache& cache)
 {
     // A row more above and below tells the rules of a table, which run
     // on, from letters.
     const QRect around = lineRect.adjusted(0, -1, 0, 1) & mask.rect();
     const QRect plainWithin = lineRect.translated(-around.topLeft());
-    const LineCuts cuts = readAtCuts(grey, around, plainWithin, height, cache);
-    return withFainterStrokes(withFaintUnderscores(cuts, cache), cuts.readings);
+    LineCuts cuts = readAtCuts(grey, around, plainWithin, height, cache);
+    const QString text = withFaintUnderscores(cuts, cache);
+    // Bold letters run the dot of an i into its stem at the usual cuts;
+    // cut thinner, they come apart. Those readings only serve to tell an i
+    // from an l.
+    const bool stems = text.contains(QLatin1Char('l')) || text.contains(QLatin1Char('I')) || text.contains(QLatin1Char('1'));
+    if (title && stems)
+        for (const double depth : ThinCuts)
+            cuts.readings.append(recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache));
+    return withFainterStrokes(text, cuts.readings);
 }
 
 } // namespace
@@ -467,7 +478,7 @@ QList<RecognizedText> recognizeBoxesText(const QList<QRectF>& boxes, const QImag
         for (size_t k = 0; k < lines.size(); ++k) {
             const QRect lineRect = widenedLine(lines, k, profile, mask, grey, inner);
             const QString text = grey.size() == mask.size()
-                ? readLineFromGrey(grey, mask, lineRect, lines[k].second - lines[k].first, cache)
+                ? readLineFromGrey(grey, mask, lineRect, lines[k].second - lines[k].first, k == 0, cache)
                 : recognizeTextLine(mask, lineRect, cache);
             if (!text.isEmpty()) {
                 // The run keeps the rows its letters fill.
