@@ -20,16 +20,23 @@
 #include "app/busyspinnerwidget.h"
 #include "app/dialoghooks.h"
 #include "app/mainwindow.h"
+#include "dbimport/dbimportdialog.h"
+#include "dbimport/schemaimporter.h"
 #include "diagram/entityitem.h"
 #include "diagram/erscene.h"
 #include "edges/edgeitem.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -335,8 +342,8 @@ void canvasRoad(BenchGoals& goals, const QTemporaryDir& dir, int count)
 
 // ---------------------------------------------------------------- imports
 //
-// Import commands (Mermaid, draw.io, Image) given files shaped to exhaust
-// the machine or to block: each must end with one sentence or the import,
+// Import commands (Mermaid, draw.io, Image, and Database through a stand-in
+// inspector) given files or output shaped to exhaust the machine or to block: each must end with one sentence or the import,
 // never an abort or a hang, under 4 GiB of address space (the limit is set
 // for each of these roads and lifted after it).
 // Goals: refused or read within 2 s of GUI stall at most; a FIFO or a
@@ -559,6 +566,96 @@ void devZeroRoad(BenchGoals& goals)
                  1000);
 }
 
+// A 1 GB text file picked as a Mermaid file: refused by its size before a
+// byte is read. The file is sparse, so that it costs no disk.
+void mermaidHugeFileRoad(BenchGoals& goals, const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("huge.mmd"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("erDiagram\n") < 0 || !file.resize(qint64(1) << 30)) {
+        std::printf("Mermaid, a file of 1 GB: the file could not be made\n");
+        return;
+    }
+    file.close();
+    reportImport(goals, "Mermaid, a file of 1 GB", importFile("actionImport_from_Mermaid", path), 1000);
+}
+
+// A stand-in inspector printing 120,000 tables, more than a diagram holds:
+// Import from Database refuses the schema with the limit's sentence before
+// the canvas changes.
+void inspectorManyTablesRoad(BenchGoals& goals, const QTemporaryDir& dir)
+{
+    const int count = 120000;
+    QByteArray json = "{\"meta\": {\"dialect\": \"postgresql\"}, \"tables\": [";
+    for (int i = 0; i < count; ++i) {
+        json += (i ? ",\n" : "") + QByteArray("{\"name\": \"table_") + QByteArray::number(i)
+            + "\", \"columns\": [{\"name\": \"id\", \"type\": \"integer\"}]}";
+    }
+    json += "]}\n";
+    const QString output = dir.filePath(QStringLiteral("schema.json"));
+    writeBytes(output, json);
+    const QString script = dir.filePath(QStringLiteral("inspector.sh"));
+    writeBytes(script, "cat '" + QFile::encodeName(output) + "'\n");
+
+    ImportFigures figures;
+    auto owned = std::make_unique<MainWindow>();
+    MainWindow& window = *owned;
+    showBenchWindow(window);
+    DialogHooks::setExecHook([&script](QDialog* dialog) {
+        auto* importDialog = qobject_cast<DbImportDialog*>(dialog);
+        if (!importDialog)
+            return int(QDialog::Rejected);
+        importDialog->findChild<QLineEdit*>(QStringLiteral("pythonEdit"))->setText(QStringLiteral("/bin/sh"));
+        importDialog->findChild<QLineEdit*>(QStringLiteral("scriptEdit"))->setText(script);
+        auto* combo = importDialog->findChild<QComboBox*>(QStringLiteral("dialectCombo"));
+        combo->setCurrentIndex(combo->findData(QStringLiteral("postgresql")));
+        importDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return importDialog->result();
+    });
+    DialogHooks::setSaveFileNameHook([](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
+    DialogHooks::setMessageHook([&figures](QMessageBox::Icon, QWidget*, const QString& title, const QString& text,
+                                           QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+        if (title == QLatin1String("Unsaved Changes"))
+            return QMessageBox::Discard;
+        figures.message += (figures.message.isEmpty() ? QString() : QStringLiteral(" | ")) + title
+            + QStringLiteral(": ") + text;
+        return QMessageBox::Ok;
+    });
+    auto* command = window.findChild<QAction*>(QStringLiteral("actionImport_from_Database"));
+    StallWatch stalls;
+    resetPeakResident();
+    QElapsedTimer timer;
+    timer.start();
+    {
+        const AddressSpaceCap cap;
+        stalls.start();
+        if (command)
+            command->trigger();
+        QApplication::processEvents();
+        // Over once neither the progress dialog nor the importer is left.
+        while (timer.elapsed() < 120000) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (!window.findChild<QProgressDialog*>() && !window.findChild<SchemaImporter*>())
+                break;
+        }
+        QApplication::processEvents();
+        figures.ms = timer.nsecsElapsed() / 1e6;
+        figures.longestGapMs = stalls.stop();
+        figures.peakMiB = residentMiB("VmHWM");
+        const auto* view = window.findChild<QGraphicsView*>();
+        const auto* scene = view ? qobject_cast<const ERScene*>(view->scene()) : nullptr;
+        const int shown = scene ? int(scene->entityItems().size()) : -1;
+        std::printf("inspector of 120,000 tables: %d entities on the canvas\n", shown);
+        owned.reset();
+    }
+    DialogHooks::resetHooks();
+    printBenchMessages();
+    reportImport(goals, "inspector of 120,000 tables", figures, 15000);
+    goals.under("inspector of 120,000 tables refused with the limit's sentence",
+                figures.message.contains(QLatin1String("120,000")) ? 0 : 1, 1, "failures");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -609,7 +706,9 @@ int main(int argc, char** argv)
     mermaidLongNameRoad(goals, dir);
     fifoRoads(goals, dir);
     devZeroRoad(goals);
+    mermaidHugeFileRoad(goals, dir);
     mermaidOneLineRoad(goals, dir);
+    inspectorManyTablesRoad(goals, dir);
     // Last: the canvases of many relationships leave the process large.
     for (const int count : canvasCounts) {
         if (count > 0)

@@ -59,11 +59,13 @@ void MainWindow::on_actionImport_from_Image_triggered()
               [this, imported, error] {
                   if (*imported)
                       return;
-                  QString text = QStringLiteral("Could not interpret an ER diagram in the selected image.\n"
-                                                "The file must contain rectangular entities, optionally with "
-                                                "attributes, and lines connecting them.");
-                  if (!error->isEmpty())
-                      text += QLatin1Char('\n') + *error;
+                  // The recognition's own sentence says why (a limit, no
+                  // diagram found); the general text only when it has none.
+                  const QString text = !error->isEmpty()
+                      ? *error
+                      : QStringLiteral("Could not interpret an ER diagram in the selected image.\n"
+                                       "The file must contain rectangular entities, optionally with "
+                                       "attributes, and lines connecting them.");
                   DialogHooks::warning(this, QStringLiteral("Import from Image"), text);
               });
 }

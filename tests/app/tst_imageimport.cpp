@@ -235,8 +235,7 @@ private Q_SLOTS:
         chosenFile = writeFile(name, bytes);
         runCommand();
         QCOMPARE(warningTitles, QStringList{"Import from Image"});
-        QVERIFY(warningTexts.value(0).startsWith("Could not interpret an ER diagram in the selected image.\n"));
-        QVERIFY2(warningTexts.value(0).endsWith(logged), qPrintable(warningTexts.value(0)));
+        QCOMPARE(warningTexts.value(0), logged);
         bool found = false;
         for (const QString& m : qAsConst(messages))
             found |= m.startsWith("Image import failed:") && m.contains(logged);
