@@ -172,6 +172,13 @@ int SlotItem::nearestSide(const QRectF& r, const QPointF& p)
     return side;
 }
 
+QVariant SlotItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemOpacityHasChanged)
+        setFlag(ItemHasNoContents, opacity() <= HiddenOpacity);
+    return QGraphicsRectItem::itemChange(change, value);
+}
+
 void SlotItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
 {
     setOpacity(1.0);

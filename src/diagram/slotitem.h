@@ -65,6 +65,9 @@ public:
     static QPointF nearestBorderPoint(const QRectF& r, const QPointF& pos);
 
 protected:
+    // A hidden slot (see HiddenOpacity) is not painted at all: it stays only
+    // to be found under the pointer.
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;

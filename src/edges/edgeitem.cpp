@@ -289,16 +289,22 @@ QRectF EdgeItem::boundingRect() const
     // The line as the pen draws it (the base class would measure the wide
     // hit shape instead).
     double w = pen().widthF();
+    const QPainterPath& source = path();
+    if (m_boundsWidth == w && m_boundsSource == source)
+        return m_bounds;
+    m_boundsSource = source;
+    m_boundsWidth = w;
     if (w <= 0)
         w = 1.0;
-    QRectF r = path().controlPointRect().adjusted(-w / 2, -w / 2, w / 2, w / 2);
+    QRectF r = source.controlPointRect().adjusted(-w / 2, -w / 2, w / 2, w / 2);
     // A flat line gets some height (and a plumb one some width) about its
     // middle.
     if (std::abs(r.height() - w) < 0.01)
         r.adjust(0, -2.5, 0, 2.5);
     if (std::abs(r.width() - w) < 0.01)
         r.adjust(-2.5, 0, 2.5, 0);
-    return r.adjusted(-20, -20, 20, 20);
+    m_bounds = r.adjusted(-20, -20, 20, 20);
+    return m_bounds;
 }
 
 void EdgeItem::paintPath(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)

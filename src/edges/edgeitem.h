@@ -292,6 +292,11 @@ private:
     mutable QPainterPath m_shape;
     mutable QPainterPath m_shapeSource;
     mutable double m_shapeWidth = -1.0;
+    // boundingRect is asked for at every pointer move over a crowded
+    // canvas: measured again only when the path or the pen's width changed.
+    mutable QRectF m_bounds;
+    mutable QPainterPath m_boundsSource;
+    mutable double m_boundsWidth = -1.0;
 };
 
 // Applies a stored slot object ("side", "x", "y") to a slot handle and snaps
