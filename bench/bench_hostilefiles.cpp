@@ -42,6 +42,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -384,6 +385,46 @@ private:
     bool m_set = false;
 };
 
+// The window's message boxes answered and collected into figures.message.
+void collectMessages(ImportFigures& figures)
+{
+    DialogHooks::setMessageHook([&figures](QMessageBox::Icon, QWidget*, const QString& title, const QString& text,
+                                           QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+        if (title == QLatin1String("Unsaved Changes"))
+            return QMessageBox::Discard;
+        figures.message += (figures.message.isEmpty() ? QString() : QStringLiteral(" | ")) + title
+            + QStringLiteral(": ") + text;
+        return QMessageBox::Ok;
+    });
+}
+
+// Triggers command and runs the events until over() says the command has
+// ended, under the address space cap; the time, the longest stall and the
+// peak memory go into figures. The window is closed within the cap; what
+// it shows may be read by beforeClose first.
+void measureCommand(std::unique_ptr<MainWindow>& owned, QAction* command, const std::function<bool()>& over,
+                    ImportFigures& figures, const std::function<void(MainWindow&)>& beforeClose = {})
+{
+    StallWatch stalls;
+    resetPeakResident();
+    QElapsedTimer timer;
+    timer.start();
+    const AddressSpaceCap cap;
+    stalls.start();
+    if (command)
+        command->trigger();
+    QApplication::processEvents();
+    while (!over() && timer.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QApplication::processEvents();
+    figures.ms = timer.nsecsElapsed() / 1e6;
+    figures.longestGapMs = stalls.stop();
+    figures.peakMiB = residentMiB("VmHWM");
+    if (beforeClose)
+        beforeClose(*owned);
+    owned.reset();
+}
+
 // Triggers the window action on path and waits until the command is over.
 // A FIFO still being read after a few seconds is given an end by the bench
 // (a writer that opens and closes it), so that a hang shows as a figure.
@@ -394,14 +435,7 @@ ImportFigures importFile(const char* action, const QString& path, bool fifo = fa
     MainWindow& window = *owned;
     showBenchWindow(window);
     DialogHooks::setOpenFileNameHook([path](QWidget*, const QString&, const QString&, const QString&) { return path; });
-    DialogHooks::setMessageHook([&figures](QMessageBox::Icon, QWidget*, const QString& title, const QString& text,
-                                           QMessageBox::StandardButtons, QMessageBox::StandardButton) {
-        if (title == QLatin1String("Unsaved Changes"))
-            return QMessageBox::Discard;
-        figures.message += (figures.message.isEmpty() ? QString() : QStringLiteral(" | ")) + title
-            + QStringLiteral(": ") + text;
-        return QMessageBox::Ok;
-    });
+    collectMessages(figures);
     const auto* busy = window.findChild<BusySpinnerWidget*>();
     auto* command = window.findChild<QAction*>(QLatin1String(action));
 
@@ -426,24 +460,7 @@ ImportFigures importFile(const char* action, const QString& path, bool fifo = fa
         });
     }
 
-    StallWatch stalls;
-    resetPeakResident();
-    QElapsedTimer timer;
-    timer.start();
-    {
-        const AddressSpaceCap cap;
-        stalls.start();
-        if (command)
-            command->trigger();
-        QApplication::processEvents();
-        while (busy && busy->isBusy())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        QApplication::processEvents();
-        figures.ms = timer.nsecsElapsed() / 1e6;
-        figures.longestGapMs = stalls.stop();
-        figures.peakMiB = residentMiB("VmHWM");
-        owned.reset();
-    }
+    measureCommand(owned, command, [busy] { return !busy || !busy->isBusy(); }, figures);
     over = true;
     if (unblocker.joinable())
         unblocker.join();
@@ -613,42 +630,19 @@ void inspectorManyTablesRoad(BenchGoals& goals, const QTemporaryDir& dir)
         return importDialog->result();
     });
     DialogHooks::setSaveFileNameHook([](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
-    DialogHooks::setMessageHook([&figures](QMessageBox::Icon, QWidget*, const QString& title, const QString& text,
-                                           QMessageBox::StandardButtons, QMessageBox::StandardButton) {
-        if (title == QLatin1String("Unsaved Changes"))
-            return QMessageBox::Discard;
-        figures.message += (figures.message.isEmpty() ? QString() : QStringLiteral(" | ")) + title
-            + QStringLiteral(": ") + text;
-        return QMessageBox::Ok;
-    });
+    collectMessages(figures);
     auto* command = window.findChild<QAction*>(QStringLiteral("actionImport_from_Database"));
-    StallWatch stalls;
-    resetPeakResident();
-    QElapsedTimer timer;
-    timer.start();
-    {
-        const AddressSpaceCap cap;
-        stalls.start();
-        if (command)
-            command->trigger();
-        QApplication::processEvents();
-        // Over once neither the progress dialog nor the importer is left.
-        while (timer.elapsed() < 120000) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (!window.findChild<QProgressDialog*>() && !window.findChild<SchemaImporter*>())
-                break;
-        }
-        QApplication::processEvents();
-        figures.ms = timer.nsecsElapsed() / 1e6;
-        figures.longestGapMs = stalls.stop();
-        figures.peakMiB = residentMiB("VmHWM");
-        const auto* view = window.findChild<QGraphicsView*>();
+    // Over once neither the progress dialog nor the importer is left.
+    const auto over = [&window] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !window.findChild<QProgressDialog*>() && !window.findChild<SchemaImporter*>();
+    };
+    measureCommand(owned, command, over, figures, [](MainWindow& shown) {
+        const auto* view = shown.findChild<QGraphicsView*>();
         const auto* scene = view ? qobject_cast<const ERScene*>(view->scene()) : nullptr;
-        const int shown = scene ? int(scene->entityItems().size()) : -1;
-        std::printf("inspector of 120,000 tables: %d entities on the canvas\n", shown);
-        owned.reset();
-    }
+        std::printf("inspector of 120,000 tables: %d entities on the canvas\n",
+                    scene ? int(scene->entityItems().size()) : -1);
+    });
     DialogHooks::resetHooks();
     printBenchMessages();
     reportImport(goals, "inspector of 120,000 tables", figures, 15000);
