@@ -650,12 +650,17 @@ namespace {
 // came out.
 void rerouteAroundEntities(EdgeItem& edge)
 {
-    const QList<QPointF> fitted = EdgeItem::findRouteAround(edge.routeInputs(), sceneLookup(edge.scene()));
+    const QList<QPointF> fitted = edge.routeBetweenEntities();
     if (fitted.size() >= 2)
         edge.setRoutePoints(fitted);
 }
 
 } // namespace
+
+QList<QPointF> EdgeItem::routeBetweenEntities() const
+{
+    return findRouteAround(routeInputs(), sceneLookup(scene()));
+}
 
 QList<QPointF> EdgeItem::routeSelfLoop() const
 {

@@ -149,6 +149,10 @@ public:
     // A two-entity route now when both ends and slots exist and differ.
     void rerouteIfConnected();
 
+    // The two-entity router's answer for the edge as it stands, the route
+    // updatePath takes (no side effects); empty without both entities and
+    // slots.
+    QList<QPointF> routeBetweenEntities() const;
     // The self-relation router's answer for the edge as it stands (no side
     // effects).
     QList<QPointF> routeSelfLoop() const;

@@ -438,9 +438,9 @@ RecognizedDiagram recognizeDiagram(const QString& path, QString* error, const QS
             setError(error, refusal);
             return result;
         }
-        const QByteArray svg = readSvgDocument(path);
+        QByteArray svg;
         RecognizedDiagram drawn;
-        const bool read = !svg.isEmpty() && readSvgShapesFromData(svg, drawn);
+        const bool read = readSvgShapes(path, drawn, &svg);
         QRectF viewBox;
         // The rendering is made only when text has to be read from it.
         const bool textMissing = std::any_of(drawn.entities.cbegin(), drawn.entities.cend(), [](const RecognizedEntity& e) {

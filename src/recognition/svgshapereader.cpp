@@ -674,6 +674,16 @@ RecognizedEntity entityOfBox(const QRectF& box, const SvgDrawingReader& drawing,
 
 } // namespace
 
+bool readSvgShapes(const QString& path, RecognizedDiagram& out, QByteArray* document)
+{
+    // readSvgDocument opens only a regular file within the limit: opening
+    // a pipe waits.
+    const QByteArray svg = readSvgDocument(path);
+    if (document)
+        *document = svg;
+    return !svg.isEmpty() && readSvgShapesFromData(svg, out);
+}
+
 bool readSvgShapesFromData(const QByteArray& svg, RecognizedDiagram& out)
 {
     out.arrowMarkers.clear();

@@ -32,8 +32,12 @@ QByteArray readSvgDocument(const QString& path);
 // when given, receives the number of elements kept.
 QByteArray svgWithoutExternalReferences(const QByteArray& svg, int* elements = nullptr);
 
-// Reads the text of a drawing (readSvgDocument) into out; false when it
-// holds neither boxes nor text.
+// Reads the drawing at path (readSvgDocument) into out; false when it holds
+// neither boxes nor text, or is not a regular file within the size limit.
+// document, when given, receives the drawing's text, so that whatever else
+// is made of it (a rendering) comes from the same read.
+bool readSvgShapes(const QString& path, RecognizedDiagram& out, QByteArray* document = nullptr);
+// The same from the text of a drawing.
 bool readSvgShapesFromData(const QByteArray& svg, RecognizedDiagram& out);
 
 // An SVG transform list (translate, scale, rotate, matrix) as one transform.
