@@ -1,5 +1,6 @@
 #include "recognition/connectortracing.h"
 
+#include "recognition/connectorends.h"
 #include "recognition/rightangledconnectors.h"
 
 #include <QPoint>
@@ -572,6 +573,11 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
     std::vector<int> apartSeen;  // for inkJoinsApart
     int apartMark = 0;
     QSet<QPair<int, int>> linked;
+    // How many pieces of ink made each link, and the pieces joining just
+    // two boxes.
+    QHash<QPair<int, int>, int> makers;
+    std::vector<LoneLink> lone;
+    MarkedEnds ends;
     static const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static const int dy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
     for (int y = 0; y < h; ++y) {
@@ -666,6 +672,14 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                     touched.push_back(entry.first);
             }
             std::sort(touched.begin(), touched.end());
+            // The way each stroke comes in to its box, and whether a
+            // marker is drawn there.
+            std::vector<std::pair<int, StrokeEnd>> strokeEnds;
+            for (const int box : touched) {
+                StrokeEnd end;
+                if (loneStrokeEnd(pixels, boxes.at(box), double(gapReach) / ConnectorGapReach, end))
+                    strokeEnds.push_back({box, end});
+            }
             // Ink reaching two boxes joins them; where it reaches more, the
             // strokes are followed through their crossings to the box at
             // which each ends.
@@ -686,9 +700,18 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                         return p.first == box || p.second == box;
                     });
                 };
+                // Unless the ways their strokes come in to them rule the
+                // pair out.
+                const auto endAt = [&strokeEnds](int box) -> const StrokeEnd* {
+                    for (const auto& end : strokeEnds)
+                        if (end.first == box)
+                            return &end.second;
+                    return nullptr;
+                };
                 std::vector<QPair<int, int>> kept;
                 for (const QPair<int, int>& pair : pairs)
-                    if (lost(pair.first) && lost(pair.second))
+                    if (lost(pair.first) && lost(pair.second)
+                        && mayJoin(endAt(pair.first), endAt(pair.second)))
                         kept.push_back(pair);
                 followed.insert(followed.end(), kept.begin(), kept.end());
                 std::sort(followed.begin(), followed.end());
@@ -729,7 +752,17 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                     pairs = byStrokes;
                 }
             }
+            for (const auto& end : strokeEnds) {
+                ends.counted += 1;
+                ends.marked += !end.second.plain;
+                for (const QPair<int, int>& key : pairs)
+                    if (end.second.plain && (key.first == end.first || key.second == end.first))
+                        ends.plainLinks.insert(key);
+            }
+            if (touched.size() == 2 && pairs.size() == 1 && strokeEnds.size() == 2)
+                lone.push_back({pairs.front(), {strokeEnds[0].second, strokeEnds[1].second}});
             for (const QPair<int, int>& key : pairs) {
+                ++makers[key];
                 if (linked.contains(key))
                     continue;
                 linked.insert(key);
@@ -740,5 +773,6 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
             }
         }
     }
+    joinLinesUnderBoxes(links, lone, ends, makers, boxes);
     return links;
 }

@@ -427,6 +427,41 @@ private Q_SLOTS:
         QVERIFY2(!a.contains(beside.center()) && !b.contains(beside.center()), "the box passed by is not linked");
     }
 
+    // In a drawing whose connectors end in markers, a slanted line drawn
+    // under a box comes out of it without one: it links the boxes at its
+    // far ends, not the box it runs under.
+    void lineUnderABoxLinksItsFarEnds()
+    {
+        const QRect a(40, 40, 160, 80), under(260, 240, 180, 130), d(480, 560, 160, 80);
+        const QRect b(480, 40, 160, 80), e(480, 260, 160, 80), f(40, 300, 160, 80), c(40, 560, 160, 80);
+        const RecognizedDiagram result = recognizeDrawing({700, 700}, {a, under, d, b, e, f, c}, [&](QPainter& p) {
+            // A circle on the line 12 pixels off each box it ends at.
+            const auto connect = [&](QPointF from, QPointF to, bool markFrom, bool markTo) {
+                p.drawLine(from, to);
+                const QPointF way = (to - from) / QLineF(from, to).length();
+                if (markFrom)
+                    p.drawEllipse(from + way * 12, 5, 5);
+                if (markTo)
+                    p.drawEllipse(to - way * 12, 5, 5);
+            };
+            connect(QPointF(560, b.bottom()), QPointF(560, e.top()), true, true);
+            connect(QPointF(120, f.bottom()), QPointF(120, c.top()), true, true);
+            connect(QPointF(170, a.bottom()), QPointF(265.5, under.top()), true, false);
+            connect(QPointF(369, under.bottom()), QPointF(520, d.top()), false, true);
+        });
+        QCOMPARE(result.entities.size(), 7);
+        const auto linked = [&](const QRect& first, const QRect& second) {
+            return std::any_of(result.links.begin(), result.links.end(), [&](const RecognizedLink& link) {
+                const QRectF from = result.entities.at(link.from).box, to = result.entities.at(link.to).box;
+                return (from.contains(first.center()) && to.contains(second.center()))
+                    || (from.contains(second.center()) && to.contains(first.center()));
+            });
+        };
+        for (const QRect& box : {a, d})
+            QVERIFY2(!linked(box, under), "the box a line runs under is not linked");
+        QVERIFY2(linked(a, d), "the line under the box links its far ends");
+    }
+
     // Two connectors that cross, straight or curved, stay two links: each
     // stroke goes on in its own direction through the crossing.
     void crossingConnectorsStayApart_data()

@@ -76,6 +76,8 @@ SETS = {
     "warehouse-24": (12, 24, 0.5, 2),
     "clinic-8": (13, 8, 0.6, 1),
     "tune-10": (33, 10, 0.3, 1),
+    "tune-24": (12, 24, 0.5, 2),  # warehouse-24 under the name of its renders
+    "tune-36": (34, 36, 0.35, 2),
     # held-out half
     "events-64": (21, 64, 0.4, 2),
     "school-30": (22, 30, 0.3, 2),

@@ -1,0 +1,178 @@
+#include "recognition/connectorends.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How far a pixel lies outside the box (0 inside).
+double distanceOutside(const QRectF& box, double x, double y)
+{
+    const double dx = std::max({box.left() - x, 0.0, x - box.right()});
+    const double dy = std::max({box.top() - y, 0.0, y - box.bottom()});
+    return std::hypot(dx, dy);
+}
+
+// Whether a stroke coming in this way is slanted, not drawn along a row
+// or a column.
+bool slanted(const QPointF& way)
+{
+    return std::min(std::abs(way.x()), std::abs(way.y())) > UnderBoxSlantSine;
+}
+
+// Whether the stroke coming in at first runs on under the box and comes
+// out at second: both slanted (a right-angled connector meets its box
+// square), in line with the way from one to the other, and that way
+// passing aside from the box's middle (connectors drawn to the box point
+// there, from either side).
+bool runsOnUnder(const StrokeEnd& first, const StrokeEnd& second, const QRectF& box)
+{
+    if (!first.plain || !second.plain || !slanted(first.way) || !slanted(second.way))
+        return false;
+    const QPointF across = second.at - first.at;
+    const double length = std::hypot(across.x(), across.y());
+    if (length < 1)
+        return false;
+    const QPointF way = across / length;
+    const double inLine = std::cos(UnderBoxTurnDegrees * M_PI / 180);
+    if (QPointF::dotProduct(first.way, way) < inLine || QPointF::dotProduct(-second.way, way) < inLine)
+        return false;
+    const QPointF r = box.center() - first.at;
+    const double miss = std::abs(r.x() * way.y() - r.y() * way.x());
+    return miss > UnderBoxMissShare * std::min(box.width(), box.height()) / 2;
+}
+
+} // namespace
+
+// The end at box of the one stroke of pixels that comes up to it: false
+// when its ink in front of the box lies in more than one piece, or none
+// lies farther out to tell its way.
+bool loneStrokeEnd(const std::vector<QPoint>& pixels, const QRectF& box, double scale, StrokeEnd& end)
+{
+    const double farFrom = UnderBoxWayFrom * scale, farTo = UnderBoxWayTo * scale;
+    std::vector<QPointF> near;
+    QPointF sum;
+    for (const QPoint& p : pixels)
+        if (distanceOutside(box, p.x(), p.y()) <= ConnectorTouchReach) {
+            near.push_back(QPointF(p));
+            sum += QPointF(p);
+        }
+    if (near.empty())
+        return false;
+    const QPointF at = sum / double(near.size());
+    // One piece: all of it close round its middle.
+    for (const QPointF& q : near)
+        if (std::hypot(q.x() - at.x(), q.y() - at.y()) > farFrom)
+            return false;
+    QPointF farSum;
+    int farCount = 0;
+    for (const QPoint& p : pixels) {
+        const double d = distanceOutside(box, p.x(), p.y());
+        if (d >= farFrom && d <= farTo && std::hypot(p.x() - at.x(), p.y() - at.y()) <= farTo + farFrom) {
+            farSum += QPointF(p);
+            ++farCount;
+        }
+    }
+    if (farCount == 0)
+        return false;
+    const QPointF way = at - farSum / double(farCount);
+    const double length = std::hypot(way.x(), way.y());
+    if (length < 1)
+        return false;
+    end = {at, way / length, true};
+    // A marker spreads to either side of the line close to the box.
+    int aside = 0;
+    for (const QPoint& p : pixels) {
+        const QPointF r = QPointF(p) - at;
+        if (distanceOutside(box, p.x(), p.y()) <= farFrom && std::hypot(r.x(), r.y()) <= farTo
+            && std::abs(r.x() * end.way.y() - r.y() * end.way.x()) > PlainEndSpread * scale)
+            ++aside;
+    }
+    end.plain = aside < PlainEndStray;
+    return true;
+}
+
+// Whether one connector may run from end a to end b (either unknown):
+// it leaves the one box about the way to the other, or comes in to the
+// other from about the way of the first (a long curve may wind round at
+// one of its ends, hardly at both).
+bool mayJoin(const StrokeEnd* a, const StrokeEnd* b)
+{
+    // Right-angled connectors wind round boxes as they please.
+    if (!a || !b || !slanted(a->way) || !slanted(b->way))
+        return true;
+    const QPointF across = b->at - a->at;
+    const double length = std::hypot(across.x(), across.y());
+    if (length < 1)
+        return true;
+    const QPointF way = across / length;
+    const double least = std::cos(JoinTurnDegrees * M_PI / 180);
+    return QPointF::dotProduct(-a->way, way) >= least || QPointF::dotProduct(b->way, way) >= least;
+}
+
+// Lines drawn under a box come out of it again: the two pieces on either
+// side, each of which seems to end at the box, are one connector between
+// their far ends. Their links to the box are dropped where nothing else
+// made them, and the far ends linked.
+void joinLinesUnderBoxes(QList<RecognizedLink>& links, const std::vector<LoneLink>& lone, const MarkedEnds& ends,
+                         const QHash<QPair<int, int>, int>& makers, const QList<QRectF>& boxes)
+{
+    // Markers drawn at the ends tell a line run on under a box (with none
+    // where it goes in and comes out) from lines ending there.
+    if (ends.counted < MarkedEndsAtLeast || ends.marked < MarkedEndsShare * ends.counted)
+        return;
+    std::vector<bool> used(lone.size(), false);
+    QSet<QPair<int, int>> dropped, added;
+    for (size_t i = 0; i < lone.size(); ++i)
+        for (size_t j = i + 1; j < lone.size() && !used[i]; ++j) {
+            if (used[j])
+                continue;
+            for (int a = 0; a < 2 && !used[j]; ++a)
+                for (int b = 0; b < 2 && !used[j]; ++b) {
+                    const int box = a == 0 ? lone[i].boxes.first : lone[i].boxes.second;
+                    const int other = b == 0 ? lone[j].boxes.first : lone[j].boxes.second;
+                    if (box != other)
+                        continue;
+                    const StrokeEnd& e1 = lone[i].ends[a];
+                    const StrokeEnd& e2 = lone[j].ends[b];
+                    if (!runsOnUnder(e1, e2, boxes.at(box)) && !runsOnUnder(e2, e1, boxes.at(box)))
+                        continue;
+                    used[i] = used[j] = true;
+                    const int far1 = a == 0 ? lone[i].boxes.second : lone[i].boxes.first;
+                    const int far2 = b == 0 ? lone[j].boxes.second : lone[j].boxes.first;
+                    for (const QPair<int, int>& key : {lone[i].boxes, lone[j].boxes})
+                        if (makers.value(key) == 1)
+                            dropped.insert(key);
+                    if (far1 != far2)
+                        added.insert(QPair<int, int>(std::min(far1, far2), std::max(far1, far2)));
+                }
+        }
+    // Where the connectors of a drawing carry markers at their ends, a
+    // piece of ink that reaches a box without one ran on under it (or
+    // crossed it): the box is no end of a connector.
+    for (const QPair<int, int>& key : ends.plainLinks)
+        if (makers.value(key) == 1)
+            dropped.insert(key);
+    if (dropped.isEmpty() && added.isEmpty())
+        return;
+    QList<RecognizedLink> kept;
+    QSet<QPair<int, int>> present;
+    for (const RecognizedLink& link : links) {
+        const QPair<int, int> key(link.from, link.to);
+        if (dropped.contains(key))
+            continue;
+        kept.append(link);
+        present.insert(key);
+    }
+    for (const QPair<int, int>& key : added)
+        if (!present.contains(key)) {
+            RecognizedLink link;
+            link.from = key.first;
+            link.to = key.second;
+            kept.append(link);
+        }
+    links = kept;
+}
+
