@@ -10,9 +10,13 @@
 
 namespace {
 
-// Pieces of ink this small are dropped at once; a few more pixels serve
-// only as the dots of i and j, dropped unless they join a letter.
+// Pieces of ink this small serve only as the dot of an i or j right over
+// a stem (small letters cut from grey keep a pixel of it); a few more
+// pixels may also be a broken stroke. Either is dropped unless it joins a
+// letter.
 constexpr int SpeckPixelsBelow = 2;
+constexpr int DotStemWidthMost = 3;
+constexpr int DotGapRowsMost = 3;
 constexpr int LetterPixelsLeast = 4;
 // Ink lower than this is a flat stroke (a hyphen, an underscore), not a letter.
 constexpr int LetterRowsLeast = 4;
@@ -108,7 +112,7 @@ QString settleAmbiguousLetters(QString text)
 }
 
 // Connected ink (0) of the crop, eight neighbours, found column by column
-// and sorted by left edge; specks below SpeckPixelsBelow left out.
+// and sorted by left edge.
 std::vector<Blob> findInkBlobs(const QImage& crop)
 {
     const int w = crop.width(), h = crop.height();
@@ -144,8 +148,7 @@ std::vector<Blob> findInkBlobs(const QImage& crop)
                 }
             }
             blob.pixels = int(queue.size());
-            if (blob.pixels >= SpeckPixelsBelow)
-                blobs.push_back(blob);
+            blobs.push_back(blob);
         }
     }
     std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.left < b.left; });
@@ -164,11 +167,14 @@ void joinPiecesOfLetters(std::vector<Blob>& blobs)
         // Pieces of a broken stroke share columns; a narrow letter standing
         // a pixel beside the next one does not.
         const Blob grown{a.left - 1, a.top - 1, a.right + 1, a.bottom + 1};
-        const bool touching = intersects(grown, b) && std::min(a.width(), b.width()) <= 3 && b.left <= a.right;
-        if (stacked || touching) {
-            const Blob& small = a.pixels <= b.pixels ? a : b;
-            const Blob& large = a.pixels <= b.pixels ? b : a;
-            const bool dot = stacked && small.bottom <= large.top + 1 && small.pixels * 4 <= large.pixels;
+        const Blob& small = a.pixels <= b.pixels ? a : b;
+        const Blob& large = a.pixels <= b.pixels ? b : a;
+        const bool dot = stacked && small.bottom <= large.top + 1 && small.pixels * 4 <= large.pixels;
+        const bool speck = small.pixels < SpeckPixelsBelow;
+        const bool touching = !speck && intersects(grown, b) && std::min(a.width(), b.width()) <= 3 && b.left <= a.right;
+        // A speck joins only as the dot of a stem, close over it.
+        const bool speckDot = dot && large.width() <= DotStemWidthMost && small.bottom >= large.top - DotGapRowsMost;
+        if ((stacked && (!speck || speckDot)) || touching) {
             const bool dotted = a.dotted || b.dotted || dot;
             blobs[i] = unite(a, b);
             blobs[i].dotted = dotted;
