@@ -419,13 +419,58 @@ private:
     }
 
     // Icons beside names (a table, a key) are filled squares, at least
-    // half as high as the capitals: no letter is that solid.
+    // half as high as the capitals: no letter is that solid. Small bold
+    // letters come near it, but an a or e keeps a hole of paper that the
+    // paper around does not reach.
     bool isSolidMark(const Blob& blob) const
     {
         constexpr double SolidShare = 0.85;
         const int w = blob.width(), h = blob.height();
-        return h >= LetterRowsLeast && 2 * h >= m.tallest && w * 3 >= h * 2 && h * 3 >= w * 2
-            && blob.pixels >= SolidShare * w * h;
+        if (h < LetterRowsLeast || 2 * h < m.tallest || w * 3 < h * 2 || h * 3 < w * 2 || blob.pixels < SolidShare * w * h)
+            return false;
+        return !hasHole(blob);
+    }
+
+    // Paper inside the blob's rectangle that no path of paper (four
+    // neighbours) joins to its edge.
+    bool hasHole(const Blob& blob) const
+    {
+        const int w = blob.width(), h = blob.height();
+        std::vector<uchar> open(static_cast<size_t>(w * h), 0);
+        std::vector<int> queue;
+        const auto visit = [&](int x, int y) {
+            const size_t at = static_cast<size_t>(y * w + x);
+            if (!open[at] && !isInk(blob.left + x, blob.top + y)) {
+                open[at] = 1;
+                queue.push_back(int(at));
+            }
+        };
+        for (int x = 0; x < w; ++x) {
+            visit(x, 0);
+            visit(x, h - 1);
+        }
+        for (int y = 0; y < h; ++y) {
+            visit(0, y);
+            visit(w - 1, y);
+        }
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const int x = queue[head] % w, y = queue[head] / w;
+            if (x > 0)
+                visit(x - 1, y);
+            if (x + 1 < w)
+                visit(x + 1, y);
+            if (y > 0)
+                visit(x, y - 1);
+            if (y + 1 < h)
+                visit(x, y + 1);
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (!open[static_cast<size_t>(y * w + x)] && !isInk(blob.left + x, blob.top + y))
+                    return true;
+            }
+        }
+        return false;
     }
 
     QChar matchPart(const QRect& part, double* score) const
