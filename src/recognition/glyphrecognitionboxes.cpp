@@ -18,7 +18,7 @@ namespace {
 // smoothed strokes cut from grey never fit a template as closely as crisp
 // ones do.
 constexpr int SmallTextRows = 9;
-constexpr double EnlargedReadingBonus = 0.06;
+constexpr double EnlargedReadingBonus = 0.03;
 // The text of a box keeps this far from its outline.
 constexpr int BoxMarginX = 5;
 constexpr int BoxMarginY = 4;
