@@ -185,6 +185,44 @@ void joinPiecesOfLetters(std::vector<Blob>& blobs)
     }
 }
 
+// A piece too small for a letter at most a column off a letter's side,
+// within its rows, is a stroke broken off it where the grey was cut (the
+// arm of a bold r): it goes back to the nearest such letter, the one whose
+// top it is level with among equally near ones, instead of being dropped.
+void rejoinBrokenStrokes(std::vector<Blob>& blobs)
+{
+    for (size_t k = 0; k < blobs.size();) {
+        const Blob piece = blobs[k];
+        if (piece.pixels < SpeckPixelsBelow || piece.pixels >= LetterPixelsLeast) {
+            ++k;
+            continue;
+        }
+        const Blob grown{piece.left - 2, piece.top, piece.right + 2, piece.bottom};
+        int nearest = -1, nearestGap = 0;
+        for (size_t j = 0; j < blobs.size(); ++j) {
+            const Blob& letter = blobs[j];
+            if (j == k || letter.pixels < LetterPixelsLeast || !intersects(grown, letter) || piece.top < letter.top
+                || piece.bottom > letter.bottom)
+                continue;
+            const int gap = 2 * std::max(letter.left - piece.right, piece.left - letter.right)
+                + (letter.top == piece.top ? 0 : 1);
+            if (nearest < 0 || gap < nearestGap) {
+                nearest = int(j);
+                nearestGap = gap;
+            }
+        }
+        if (nearest < 0) {
+            ++k;
+            continue;
+        }
+        Blob& letter = blobs[static_cast<size_t>(nearest)];
+        const bool dotted = letter.dotted;
+        letter = unite(letter, piece);
+        letter.dotted = dotted;
+        blobs.erase(blobs.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+}
+
 // Thin strokes running through the whole line and on beyond it, above and
 // below, are the column rules of a table, not letters.
 struct RuleTest
@@ -704,6 +742,7 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
         std::vector<Blob> found = findInkBlobs(crop);
         found.erase(std::remove_if(found.begin(), found.end(), isWide), found.end());
         joinPiecesOfLetters(found);
+        rejoinBrokenStrokes(found);
         found.erase(std::remove_if(found.begin(), found.end(), [&](const Blob& b) {
                         return b.pixels < LetterPixelsLeast || isWide(b);
                     }), found.end());
