@@ -35,6 +35,7 @@ constexpr double ShortStemShare = 0.85;
 // height wide may be letters run together.
 constexpr double RunTogetherScoreBelow = 0.85;
 constexpr double RunTogetherWidthShare = 0.7;
+constexpr int WeakLetterWeight = 2;
 // The pieces replace the whole only when they read better by this much.
 constexpr double PiecesBetterBy = 0.08;
 // Letters all at least this share of the tallest may be small letters
@@ -167,14 +168,11 @@ void joinPiecesOfLetters(std::vector<Blob>& blobs)
         // Pieces of a broken stroke share columns; a narrow letter standing
         // a pixel beside the next one does not.
         const Blob grown{a.left - 1, a.top - 1, a.right + 1, a.bottom + 1};
-        const Blob& small = a.pixels <= b.pixels ? a : b;
-        const Blob& large = a.pixels <= b.pixels ? b : a;
-        const bool dot = stacked && small.bottom <= large.top + 1 && small.pixels * 4 <= large.pixels;
-        const bool speck = small.pixels < SpeckPixelsBelow;
-        const bool touching = !speck && intersects(grown, b) && std::min(a.width(), b.width()) <= 3 && b.left <= a.right;
-        // A speck joins only as the dot of a stem, close over it.
-        const bool speckDot = dot && large.width() <= DotStemWidthMost && small.bottom >= large.top - DotGapRowsMost;
-        if ((stacked && (!speck || speckDot)) || touching) {
+        const bool touching = intersects(grown, b) && std::min(a.width(), b.width()) <= 3 && b.left <= a.right;
+        if (stacked || touching) {
+            const Blob& small = a.pixels <= b.pixels ? a : b;
+            const Blob& large = a.pixels <= b.pixels ? b : a;
+            const bool dot = stacked && small.bottom <= large.top + 1 && small.pixels * 4 <= large.pixels;
             const bool dotted = a.dotted || b.dotted || dot;
             blobs[i] = unite(a, b);
             blobs[i].dotted = dotted;
@@ -182,6 +180,30 @@ void joinPiecesOfLetters(std::vector<Blob>& blobs)
         } else {
             ++i;
         }
+    }
+}
+
+// Specks: a speck close over a stem is its dot and joins it; the others
+// go before any other pieces are joined, so that none stands between the
+// pieces of a letter.
+void joinSpecksAsDots(std::vector<Blob>& blobs)
+{
+    for (size_t k = 0; k < blobs.size();) {
+        const Blob speck = blobs[k];
+        if (speck.pixels >= SpeckPixelsBelow) {
+            ++k;
+            continue;
+        }
+        const int cx = (speck.left + speck.right) / 2;
+        const auto stem = std::find_if(blobs.begin(), blobs.end(), [&](const Blob& b) {
+            return b.pixels >= SpeckPixelsBelow && b.width() <= DotStemWidthMost && b.left <= cx && cx <= b.right
+                && speck.bottom < b.top && speck.bottom >= b.top - DotGapRowsMost;
+        });
+        if (stem != blobs.end()) {
+            *stem = unite(*stem, speck);
+            stem->dotted = true;
+        }
+        blobs.erase(blobs.begin() + static_cast<std::ptrdiff_t>(k));
     }
 }
 
@@ -640,8 +662,12 @@ private:
             return;
         if (!c.isNull()) {
             text.append(settle(c, whole, blob.dotted));
-            sum += score;
-            ++matched;
+            // A letter matched poorly may be letters run together that no
+            // cut took apart: it weighs on the agreement of the reading as
+            // much as two letters.
+            const int weight = score < RunTogetherScoreBelow ? WeakLetterWeight : 1;
+            sum += weight * score;
+            matched += weight;
         }
         prevRight = blob.right;
         hasPrevious = true;
@@ -741,6 +767,7 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
     const auto findLetterBlobs = [&] {
         std::vector<Blob> found = findInkBlobs(crop);
         found.erase(std::remove_if(found.begin(), found.end(), isWide), found.end());
+        joinSpecksAsDots(found);
         joinPiecesOfLetters(found);
         rejoinBrokenStrokes(found);
         found.erase(std::remove_if(found.begin(), found.end(), [&](const Blob& b) {
