@@ -18,7 +18,7 @@ namespace {
 // smoothed strokes cut from grey never fit a template as closely as crisp
 // ones do.
 constexpr int SmallTextRows = 9;
-constexpr double EnlargedReadingBonus = 0.03;
+constexpr double EnlargedReadingBonus = 0.045;
 // The text of a box keeps this far from its outline.
 constexpr int BoxMarginX = 5;
 constexpr int BoxMarginY = 4;
@@ -318,14 +318,15 @@ QString withFainterStrokes(QString text, const QStringList& readings)
 
 // Cut close to the letters' own grey, the thin joins of a letter's
 // strokes come apart: an n reads as an r or i and a stem taken for a one
-// (r1, i1), an m as an n and a one, a w as two v. No name holds those
-// pieces inside a word.
+// (r1, i1), an m as an n and a one or as r and n, a w as two v. Names
+// seldom hold those pieces; only when another cut reads the whole letter
+// are they taken for it.
 struct SplitLetter
 {
     const char* pieces;
     char whole;
 };
-constexpr SplitLetter SplitLetters[] = {{"r1", 'n'}, {"i1", 'n'}, {"l1", 'n'}, {"n1", 'm'}, {"vv", 'w'}};
+constexpr SplitLetter SplitLetters[] = {{"r1", 'n'}, {"i1", 'n'}, {"l1", 'n'}, {"n1", 'm'}, {"rn", 'm'}, {"vv", 'w'}};
 // The reading with the whole letters may match this much worse.
 constexpr double WholeLettersCostMost = 0.02;
 
@@ -367,6 +368,27 @@ QString withWholeLetters(const QString& text, const LineCuts& cuts)
     return text;
 }
 
+// A reading that half the cuts or more agree on, more of them than on the
+// best one, wins when matched nearly as well: a cut that alone reads
+// otherwise broke or joined some letters.
+QString withCommonReading(const QString& text, const LineCuts& cuts)
+{
+    for (int k = 0; k < cuts.readings.size(); ++k) {
+        const QString& reading = cuts.readings.at(k);
+        if (reading == text || reading.isEmpty() || cuts.readings.count(reading) * 2 < cuts.readings.size()
+            || cuts.readings.count(reading) <= cuts.readings.count(text))
+            continue;
+        double best = 0;
+        for (int j = 0; j < cuts.readings.size(); ++j) {
+            if (cuts.readings.at(j) == reading)
+                best = std::max(best, cuts.scores.value(j));
+        }
+        if (best >= cuts.best - WholeLettersCostMost)
+            return reading;
+    }
+    return text;
+}
+
 // Threshold the line by its own ground and letters: fills, bands and
 // anti-aliasing differ from line to line.
 QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& lineRect, int height, bool title,
@@ -377,14 +399,23 @@ QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& li
     const QRect around = lineRect.adjusted(0, -1, 0, 1) & mask.rect();
     const QRect plainWithin = lineRect.translated(-around.topLeft());
     LineCuts cuts = readAtCuts(grey, around, plainWithin, height, cache);
-    const QString text = withWholeLetters(withFaintUnderscores(cuts, cache), cuts);
-    // Bold letters run the dot of an i into its stem at the usual cuts;
-    // cut thinner, they come apart. Those readings only serve to tell an i
-    // from an l.
-    const bool stems = text.contains(QLatin1Char('l')) || text.contains(QLatin1Char('I')) || text.contains(QLatin1Char('1'));
-    if (title && stems)
-        for (const double depth : ThinCuts)
-            cuts.readings.append(recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache));
+    QString text = withFaintUnderscores(cuts, cache);
+    // Bold letters of a title run together, and the dot of an i into its
+    // stem, at the usual cuts; cut thinner, they come apart. Such a reading
+    // wins when it matches clearly better, and tells an i from an l.
+    if (title) {
+        for (const double depth : ThinCuts) {
+            double score = 0;
+            const QString reading = recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache, &score);
+            cuts.readings.append(reading);
+            cuts.scores.append(score);
+            if (score > cuts.best + BetterCutBy) {
+                cuts.best = score;
+                text = reading;
+            }
+        }
+    }
+    text = withCommonReading(withWholeLetters(text, cuts), cuts);
     return withFainterStrokes(text, cuts.readings);
 }
 
