@@ -318,15 +318,14 @@ QString withFainterStrokes(QString text, const QStringList& readings)
 
 // Cut close to the letters' own grey, the thin joins of a letter's
 // strokes come apart: an n reads as an r or i and a stem taken for a one
-// (r1, i1), an m as an n and a one or as r and n, a w as two v. Names
-// seldom hold those pieces; only when another cut reads the whole letter
-// are they taken for it.
+// (r1, i1), an m as an n and a one, a w as two v. No name holds those
+// pieces inside a word.
 struct SplitLetter
 {
     const char* pieces;
     char whole;
 };
-constexpr SplitLetter SplitLetters[] = {{"r1", 'n'}, {"i1", 'n'}, {"l1", 'n'}, {"n1", 'm'}, {"rn", 'm'}, {"vv", 'w'}};
+constexpr SplitLetter SplitLetters[] = {{"r1", 'n'}, {"i1", 'n'}, {"l1", 'n'}, {"n1", 'm'}, {"vv", 'w'}};
 // The reading with the whole letters may match this much worse.
 constexpr double WholeLettersCostMost = 0.02;
 
@@ -399,23 +398,14 @@ QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& li
     const QRect around = lineRect.adjusted(0, -1, 0, 1) & mask.rect();
     const QRect plainWithin = lineRect.translated(-around.topLeft());
     LineCuts cuts = readAtCuts(grey, around, plainWithin, height, cache);
-    QString text = withFaintUnderscores(cuts, cache);
-    // Bold letters of a title run together, and the dot of an i into its
-    // stem, at the usual cuts; cut thinner, they come apart. Such a reading
-    // wins when it matches clearly better, and tells an i from an l.
-    if (title) {
-        for (const double depth : ThinCuts) {
-            double score = 0;
-            const QString reading = recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache, &score);
-            cuts.readings.append(reading);
-            cuts.scores.append(score);
-            if (score > cuts.best + BetterCutBy) {
-                cuts.best = score;
-                text = reading;
-            }
-        }
-    }
-    text = withCommonReading(withWholeLetters(text, cuts), cuts);
+    const QString text = withCommonReading(withWholeLetters(withFaintUnderscores(cuts, cache), cuts), cuts);
+    // Bold letters run the dot of an i into its stem at the usual cuts;
+    // cut thinner, they come apart. Those readings only serve to tell an i
+    // from an l.
+    const bool stems = text.contains(QLatin1Char('l')) || text.contains(QLatin1Char('I')) || text.contains(QLatin1Char('1'));
+    if (title && stems)
+        for (const double depth : ThinCuts)
+            cuts.readings.append(recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache));
     return withFainterStrokes(text, cuts.readings);
 }
 
