@@ -398,14 +398,20 @@ QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& li
     const QRect around = lineRect.adjusted(0, -1, 0, 1) & mask.rect();
     const QRect plainWithin = lineRect.translated(-around.topLeft());
     LineCuts cuts = readAtCuts(grey, around, plainWithin, height, cache);
-    const QString text = withCommonReading(withWholeLetters(withFaintUnderscores(cuts, cache), cuts), cuts);
     // Bold letters run the dot of an i into its stem at the usual cuts;
-    // cut thinner, they come apart. Those readings only serve to tell an i
-    // from an l.
-    const bool stems = text.contains(QLatin1Char('l')) || text.contains(QLatin1Char('I')) || text.contains(QLatin1Char('1'));
-    if (title && stems)
-        for (const double depth : ThinCuts)
-            cuts.readings.append(recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache));
+    // cut thinner, they come apart. For a title, those readings take part
+    // in the choices below and tell an i from an l.
+    if (title) {
+        for (const double depth : ThinCuts) {
+            double score = 0;
+            cuts.readings.append(recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache, &score));
+            cuts.scores.append(score);
+        }
+    }
+    // The faint underscores are added to the best cut's reading when the
+    // cuts agree on it.
+    const QString common = withCommonReading(cuts.text, cuts);
+    const QString text = withWholeLetters(common != cuts.text ? common : withFaintUnderscores(cuts, cache), cuts);
     return withFainterStrokes(text, cuts.readings);
 }
 
