@@ -18,7 +18,7 @@ namespace {
 // smoothed strokes cut from grey never fit a template as closely as crisp
 // ones do.
 constexpr int SmallTextRows = 9;
-constexpr double EnlargedReadingBonus = 0.06;
+constexpr double EnlargedReadingBonus = 0.045;
 // The text of a box keeps this far from its outline.
 constexpr int BoxMarginX = 5;
 constexpr int BoxMarginY = 4;
@@ -187,6 +187,7 @@ struct LineCuts
     QImage deepImage;       // the deeper cut, at the best cut's scale
     QRect within;           // the line inside those cuts
     QStringList readings;   // every reading
+    QList<double> scores;   // the agreement of each
 };
 
 // Anti-aliased letters are thinner or bolder depending on where the grey
@@ -224,6 +225,7 @@ LineCuts readAtCuts(const QImage& grey, const QRect& around, const QRect& plainW
             if (depth == DeepCut && (scale == 1 || cuts.bestImage.size() == local.size()))
                 cuts.deepImage = local;
             cuts.readings.append(reading);
+            cuts.scores.append(score);
         }
     }
     return cuts;
@@ -314,6 +316,78 @@ QString withFainterStrokes(QString text, const QStringList& readings)
     return text;
 }
 
+// Cut close to the letters' own grey, the thin joins of a letter's
+// strokes come apart: an n reads as an r or i and a stem taken for a one
+// (r1, i1), an m as an n and a one, a w as two v. No name holds those
+// pieces inside a word.
+struct SplitLetter
+{
+    const char* pieces;
+    char whole;
+};
+constexpr SplitLetter SplitLetters[] = {{"r1", 'n'}, {"i1", 'n'}, {"l1", 'n'}, {"n1", 'm'}, {"vv", 'w'}};
+// The reading with the whole letters may match this much worse.
+constexpr double WholeLettersCostMost = 0.02;
+
+// Whether whole reads as pieces does with some pieces of letters joined.
+bool joinsSplitLetters(const QString& pieces, const QString& whole)
+{
+    int i = 0, j = 0;
+    bool joined = false;
+    while (i < pieces.size() && j < whole.size()) {
+        if (pieces.at(i) == whole.at(j)) {
+            ++i;
+            ++j;
+            continue;
+        }
+        bool matched = false;
+        for (const SplitLetter& split : SplitLetters) {
+            const QLatin1String part(split.pieces);
+            if (whole.at(j) == QLatin1Char(split.whole) && QStringView(pieces).mid(i).startsWith(part)) {
+                i += int(part.size());
+                ++j;
+                matched = joined = true;
+                break;
+            }
+        }
+        if (!matched)
+            return false;
+    }
+    return joined && i == pieces.size() && j == whole.size();
+}
+
+// The reading of another cut that holds whole letters where the best one
+// holds their pieces, matched nearly as well, wins.
+QString withWholeLetters(const QString& text, const LineCuts& cuts)
+{
+    for (int k = 0; k < cuts.readings.size(); ++k) {
+        if (cuts.scores.value(k) >= cuts.best - WholeLettersCostMost && joinsSplitLetters(text, cuts.readings.at(k)))
+            return cuts.readings.at(k);
+    }
+    return text;
+}
+
+// A reading that half the cuts or more agree on, more of them than on the
+// best one, wins when matched nearly as well: a cut that alone reads
+// otherwise broke or joined some letters.
+QString withCommonReading(const QString& text, const LineCuts& cuts)
+{
+    for (int k = 0; k < cuts.readings.size(); ++k) {
+        const QString& reading = cuts.readings.at(k);
+        if (reading == text || reading.isEmpty() || cuts.readings.count(reading) * 2 < cuts.readings.size()
+            || cuts.readings.count(reading) <= cuts.readings.count(text))
+            continue;
+        double best = 0;
+        for (int j = 0; j < cuts.readings.size(); ++j) {
+            if (cuts.readings.at(j) == reading)
+                best = std::max(best, cuts.scores.value(j));
+        }
+        if (best >= cuts.best - WholeLettersCostMost)
+            return reading;
+    }
+    return text;
+}
+
 // Threshold the line by its own ground and letters: fills, bands and
 // anti-aliasing differ from line to line.
 QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& lineRect, int height, bool title,
@@ -324,14 +398,20 @@ QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& li
     const QRect around = lineRect.adjusted(0, -1, 0, 1) & mask.rect();
     const QRect plainWithin = lineRect.translated(-around.topLeft());
     LineCuts cuts = readAtCuts(grey, around, plainWithin, height, cache);
-    const QString text = withFaintUnderscores(cuts, cache);
     // Bold letters run the dot of an i into its stem at the usual cuts;
-    // cut thinner, they come apart. Those readings only serve to tell an i
-    // from an l.
-    const bool stems = text.contains(QLatin1Char('l')) || text.contains(QLatin1Char('I')) || text.contains(QLatin1Char('1'));
-    if (title && stems)
-        for (const double depth : ThinCuts)
-            cuts.readings.append(recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache));
+    // cut thinner, they come apart. For a title, those readings take part
+    // in the choices below and tell an i from an l.
+    if (title) {
+        for (const double depth : ThinCuts) {
+            double score = 0;
+            cuts.readings.append(recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache, &score));
+            cuts.scores.append(score);
+        }
+    }
+    // The faint underscores are added to the best cut's reading when the
+    // cuts agree on it.
+    const QString common = withCommonReading(cuts.text, cuts);
+    const QString text = withWholeLetters(common != cuts.text ? common : withFaintUnderscores(cuts, cache), cuts);
     return withFainterStrokes(text, cuts.readings);
 }
 

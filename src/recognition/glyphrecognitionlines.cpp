@@ -10,9 +10,13 @@
 
 namespace {
 
-// Pieces of ink this small are dropped at once; a few more pixels serve
-// only as the dots of i and j, dropped unless they join a letter.
+// Pieces of ink this small serve only as the dot of an i or j right over
+// a stem (small letters cut from grey keep a pixel of it); a few more
+// pixels may also be a broken stroke. Either is dropped unless it joins a
+// letter.
 constexpr int SpeckPixelsBelow = 2;
+constexpr int DotStemWidthMost = 3;
+constexpr int DotGapRowsMost = 3;
 constexpr int LetterPixelsLeast = 4;
 // Ink lower than this is a flat stroke (a hyphen, an underscore), not a letter.
 constexpr int LetterRowsLeast = 4;
@@ -31,6 +35,7 @@ constexpr double ShortStemShare = 0.85;
 // height wide may be letters run together.
 constexpr double RunTogetherScoreBelow = 0.85;
 constexpr double RunTogetherWidthShare = 0.7;
+constexpr int WeakLetterWeight = 2;
 // The pieces replace the whole only when they read better by this much.
 constexpr double PiecesBetterBy = 0.08;
 // Letters all at least this share of the tallest may be small letters
@@ -108,7 +113,7 @@ QString settleAmbiguousLetters(QString text)
 }
 
 // Connected ink (0) of the crop, eight neighbours, found column by column
-// and sorted by left edge; specks below SpeckPixelsBelow left out.
+// and sorted by left edge.
 std::vector<Blob> findInkBlobs(const QImage& crop)
 {
     const int w = crop.width(), h = crop.height();
@@ -144,8 +149,7 @@ std::vector<Blob> findInkBlobs(const QImage& crop)
                 }
             }
             blob.pixels = int(queue.size());
-            if (blob.pixels >= SpeckPixelsBelow)
-                blobs.push_back(blob);
+            blobs.push_back(blob);
         }
     }
     std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.left < b.left; });
@@ -176,6 +180,68 @@ void joinPiecesOfLetters(std::vector<Blob>& blobs)
         } else {
             ++i;
         }
+    }
+}
+
+// Specks: a speck close over a stem is its dot and joins it; the others
+// go before any other pieces are joined, so that none stands between the
+// pieces of a letter.
+void joinSpecksAsDots(std::vector<Blob>& blobs)
+{
+    for (size_t k = 0; k < blobs.size();) {
+        const Blob speck = blobs[k];
+        if (speck.pixels >= SpeckPixelsBelow) {
+            ++k;
+            continue;
+        }
+        const int cx = (speck.left + speck.right) / 2;
+        const auto stem = std::find_if(blobs.begin(), blobs.end(), [&](const Blob& b) {
+            return b.pixels >= SpeckPixelsBelow && b.width() <= DotStemWidthMost && b.left <= cx && cx <= b.right
+                && speck.bottom < b.top && speck.bottom >= b.top - DotGapRowsMost;
+        });
+        if (stem != blobs.end()) {
+            *stem = unite(*stem, speck);
+            stem->dotted = true;
+        }
+        blobs.erase(blobs.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+}
+
+// A piece too small for a letter at most a column off a letter's side,
+// within its rows, is a stroke broken off it where the grey was cut (the
+// arm of a bold r): it goes back to the nearest such letter, the one whose
+// top it is level with among equally near ones, instead of being dropped.
+void rejoinBrokenStrokes(std::vector<Blob>& blobs)
+{
+    for (size_t k = 0; k < blobs.size();) {
+        const Blob piece = blobs[k];
+        if (piece.pixels < SpeckPixelsBelow || piece.pixels >= LetterPixelsLeast) {
+            ++k;
+            continue;
+        }
+        const Blob grown{piece.left - 2, piece.top, piece.right + 2, piece.bottom};
+        int nearest = -1, nearestGap = 0;
+        for (size_t j = 0; j < blobs.size(); ++j) {
+            const Blob& letter = blobs[j];
+            if (j == k || letter.pixels < LetterPixelsLeast || !intersects(grown, letter) || piece.top < letter.top
+                || piece.bottom > letter.bottom)
+                continue;
+            const int gap = 2 * std::max(letter.left - piece.right, piece.left - letter.right)
+                + (letter.top == piece.top ? 0 : 1);
+            if (nearest < 0 || gap < nearestGap) {
+                nearest = int(j);
+                nearestGap = gap;
+            }
+        }
+        if (nearest < 0) {
+            ++k;
+            continue;
+        }
+        Blob& letter = blobs[static_cast<size_t>(nearest)];
+        const bool dotted = letter.dotted;
+        letter = unite(letter, piece);
+        letter.dotted = dotted;
+        blobs.erase(blobs.begin() + static_cast<std::ptrdiff_t>(k));
     }
 }
 
@@ -413,13 +479,58 @@ private:
     }
 
     // Icons beside names (a table, a key) are filled squares, at least
-    // half as high as the capitals: no letter is that solid.
+    // half as high as the capitals: no letter is that solid. Small bold
+    // letters come near it, but an a or e keeps a hole of paper that the
+    // paper around does not reach.
     bool isSolidMark(const Blob& blob) const
     {
         constexpr double SolidShare = 0.85;
         const int w = blob.width(), h = blob.height();
-        return h >= LetterRowsLeast && 2 * h >= m.tallest && w * 3 >= h * 2 && h * 3 >= w * 2
-            && blob.pixels >= SolidShare * w * h;
+        if (h < LetterRowsLeast || 2 * h < m.tallest || w * 3 < h * 2 || h * 3 < w * 2 || blob.pixels < SolidShare * w * h)
+            return false;
+        return !hasHole(blob);
+    }
+
+    // Paper inside the blob's rectangle that no path of paper (four
+    // neighbours) joins to its edge.
+    bool hasHole(const Blob& blob) const
+    {
+        const int w = blob.width(), h = blob.height();
+        std::vector<uchar> open(static_cast<size_t>(w * h), 0);
+        std::vector<int> queue;
+        const auto visit = [&](int x, int y) {
+            const size_t at = static_cast<size_t>(y * w + x);
+            if (!open[at] && !isInk(blob.left + x, blob.top + y)) {
+                open[at] = 1;
+                queue.push_back(int(at));
+            }
+        };
+        for (int x = 0; x < w; ++x) {
+            visit(x, 0);
+            visit(x, h - 1);
+        }
+        for (int y = 0; y < h; ++y) {
+            visit(0, y);
+            visit(w - 1, y);
+        }
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const int x = queue[head] % w, y = queue[head] / w;
+            if (x > 0)
+                visit(x - 1, y);
+            if (x + 1 < w)
+                visit(x + 1, y);
+            if (y > 0)
+                visit(x, y - 1);
+            if (y + 1 < h)
+                visit(x, y + 1);
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (!open[static_cast<size_t>(y * w + x)] && !isInk(blob.left + x, blob.top + y))
+                    return true;
+            }
+        }
+        return false;
     }
 
     QChar matchPart(const QRect& part, double* score) const
@@ -551,8 +662,12 @@ private:
             return;
         if (!c.isNull()) {
             text.append(settle(c, whole, blob.dotted));
-            sum += score;
-            ++matched;
+            // A letter matched poorly may be letters run together that no
+            // cut took apart: it weighs on the agreement of the reading as
+            // much as two letters.
+            const int weight = score < RunTogetherScoreBelow ? WeakLetterWeight : 1;
+            sum += weight * score;
+            matched += weight;
         }
         prevRight = blob.right;
         hasPrevious = true;
@@ -652,7 +767,9 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
     const auto findLetterBlobs = [&] {
         std::vector<Blob> found = findInkBlobs(crop);
         found.erase(std::remove_if(found.begin(), found.end(), isWide), found.end());
+        joinSpecksAsDots(found);
         joinPiecesOfLetters(found);
+        rejoinBrokenStrokes(found);
         found.erase(std::remove_if(found.begin(), found.end(), [&](const Blob& b) {
                         return b.pixels < LetterPixelsLeast || isWide(b);
                     }), found.end());

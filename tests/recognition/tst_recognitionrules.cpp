@@ -73,6 +73,7 @@ private Q_SLOTS:
         QTest::newRow("empty brackets") << "tags []" << "tags []" << "";
         QTest::newRow("key icon read as a letter") << "m period_id bigint" << "period_id" << "bigint";
         QTest::newRow("key icon read as strokes") << "e- id uuid" << "id" << "uuid";
+        QTest::newRow("key icon in a column of its own") << "v | invoice_id | bigint" << "invoice_id" << "bigint";
         QTest::newRow("one-letter name kept") << "x int" << "x" << "int";
         QTest::newRow("type with its size") << "rating mpaa_rating[2147483647]" << "rating" << "mpaa_rating[2147483647]";
     }

@@ -2,6 +2,9 @@
 // truth beside them (<name>.json): tables in several faces and looks, the
 // way diagram tools export them. Run from the build tree:
 //   make_recognition_images <tests/data/recognition> <resources/fonts>
+// A single picture of generated tables, for tuning, is painted with
+//   make_recognition_images <folder> <resources/fonts> <file> bands|cells
+//       <seed> <tables> <columns> <family|embedded> <pixel size> light|dark
 
 #include <QDir>
 #include <QFile>
@@ -527,13 +530,24 @@ const KindPicture kindPictures[] = {
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_recognition_images <data dir> <fonts dir>\n");
+    if (argc != 3 && argc != 11) {
+        std::fprintf(stderr, "usage: make_recognition_images <data dir> <fonts dir> "
+                             "[<file> bands|cells <seed> <tables> <columns> <family|embedded> <px> light|dark]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     const int manrope = QFontDatabase::addApplicationFont(QString::fromLocal8Bit(argv[2]) + "/Manrope-Regular.ttf");
     const QString manropeFamily = QFontDatabase::applicationFontFamilies(manrope).value(0);
+    if (argc == 11) {
+        KindLook look;
+        const QString family = QString::fromLocal8Bit(argv[8]);
+        look.family = family == QLatin1String("embedded") ? manropeFamily : family;
+        look.pixelSize = QByteArray(argv[9]).toInt();
+        look.dark = QByteArray(argv[10]) == "dark";
+        look.cells = QByteArray(argv[4]) == "cells";
+        Diagram d = generated(QByteArray(argv[5]).toUInt(), QByteArray(argv[6]).toInt(), QByteArray(argv[7]).toInt());
+        return save(paintKind(d, look), d, out, QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    }
     bool ok = true;
     for (const Style& style : styles) {
         Look look;
