@@ -101,11 +101,11 @@ private Q_SLOTS:
         // Tuning renders (light and dark, scale 1 and 0.75) the link rules
         // may be tuned on.
         QTest::newRow("Mermaid dark, 10 tables, tuning") << "mermaid-tune-10-dark-s1.png" << 10 << 9 << 57 << 2 << 0 << false;
-        QTest::newRow("Mermaid, 24 tables, tuning") << "mermaid-tune-24-s1.png" << 24 << 18 << 140 << 19 << 25 << false;
-        QTest::newRow("Mermaid dark, 24 tables, 0.75, tuning") << "mermaid-tune-24-dark-s075.png" << 24 << 15 << 106 << 9 << 2
+        QTest::newRow("Mermaid, 24 tables, tuning") << "mermaid-tune-24-s1.png" << 24 << 19 << 140 << 19 << 25 << false;
+        QTest::newRow("Mermaid dark, 24 tables, 0.75, tuning") << "mermaid-tune-24-dark-s075.png" << 24 << 16 << 113 << 9 << 2
                                                                << false;
-        QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 26 << 157 << 22 << 27 << false;
-        QTest::newRow("Mermaid dark, 36 tables, tuning") << "mermaid-tune-36-dark-s1.png" << 36 << 30 << 216 << 7 << 7 << false;
+        QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 27 << 174 << 22 << 27 << false;
+        QTest::newRow("Mermaid dark, 36 tables, tuning") << "mermaid-tune-36-dark-s1.png" << 36 << 31 << 218 << 7 << 7 << false;
         // Kinds of picture that none of the reading rules were tuned on
         // (other pictures of each kind were): Mermaid's dark theme, light
         // rows and letters on tables filled dark on white paper ...
