@@ -93,7 +93,8 @@ QList<RecognizedText> recognizeBoxesText(const QList<QRectF>& boxes, const QImag
 // Grayscale8 crop of rect, 0 for the letters and 255 for their ground:
 // dark or, on a filled band, light letters, split halfway between the
 // commonest grey and the extreme one (depth 0.5; a larger depth cuts
-// closer to the ground, keeping more of the letters' anti-aliased edges).
+// closer to the letters' own grey, a thinner cut that keeps less of their
+// anti-aliased edges).
 // Stretches of ink between wide gaps are cut by their own extreme grey.
 // All paper when the contrast is low.
 QImage binarizeTextLine(const QImage& grey, const QRect& rect, double depth = 0.5);

@@ -3,6 +3,7 @@
 // between them.
 
 #include "recognition/glyphrecognition.h"
+#include "recognition/recognitiongeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -497,33 +498,13 @@ private:
     {
         const int w = blob.width(), h = blob.height();
         std::vector<uchar> open(static_cast<size_t>(w * h), 0);
-        std::vector<int> queue;
-        const auto visit = [&](int x, int y) {
+        floodFromBorder(w, h, [&](int x, int y) {
             const size_t at = static_cast<size_t>(y * w + x);
-            if (!open[at] && !isInk(blob.left + x, blob.top + y)) {
-                open[at] = 1;
-                queue.push_back(int(at));
-            }
-        };
-        for (int x = 0; x < w; ++x) {
-            visit(x, 0);
-            visit(x, h - 1);
-        }
-        for (int y = 0; y < h; ++y) {
-            visit(0, y);
-            visit(w - 1, y);
-        }
-        for (size_t head = 0; head < queue.size(); ++head) {
-            const int x = queue[head] % w, y = queue[head] / w;
-            if (x > 0)
-                visit(x - 1, y);
-            if (x + 1 < w)
-                visit(x + 1, y);
-            if (y > 0)
-                visit(x, y - 1);
-            if (y + 1 < h)
-                visit(x, y + 1);
-        }
+            if (open[at] || isInk(blob.left + x, blob.top + y))
+                return false;
+            open[at] = 1;
+            return true;
+        });
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 if (!open[static_cast<size_t>(y * w + x)] && !isInk(blob.left + x, blob.top + y))

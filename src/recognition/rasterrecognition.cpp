@@ -341,36 +341,13 @@ QImage outsideMask(const QImage& mask)
     const qsizetype paperStride = mask.bytesPerLine();
     uchar* reached = outside.bits();
     const qsizetype reachedStride = outside.bytesPerLine();
-    // Pixels by index y * w + x; only the front of the flood is held.
-    std::deque<int> queue;
-    const auto visit = [&](int x, int y) {
+    floodFromBorder(w, h, [&](int x, int y) {
         uchar& mark = reached[y * reachedStride + x];
-        if (paper[y * paperStride + x] != 0 && mark == 0) {
-            mark = 255;
-            queue.push_back(y * w + x);
-        }
-    };
-    for (int x = 0; x < w; ++x) {
-        visit(x, 0);
-        visit(x, h - 1);
-    }
-    for (int y = 0; y < h; ++y) {
-        visit(0, y);
-        visit(w - 1, y);
-    }
-    while (!queue.empty()) {
-        const int i = queue.front();
-        queue.pop_front();
-        const int x = i % w, y = i / w;
-        if (x + 1 < w)
-            visit(x + 1, y);
-        if (x > 0)
-            visit(x - 1, y);
-        if (y + 1 < h)
-            visit(x, y + 1);
-        if (y > 0)
-            visit(x, y - 1);
-    }
+        if (paper[y * paperStride + x] == 0 || mark != 0)
+            return false;
+        mark = 255;
+        return true;
+    });
     return outside;
 }
 

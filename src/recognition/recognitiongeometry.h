@@ -7,7 +7,43 @@
 #include <QRect>
 #include <QRectF>
 
+#include <deque>
+
 class QImage;
+
+// Floods a w x h grid, 4-connected, from every cell of its border: enter(x,
+// y) lets the flood into a cell, marking it, and says whether it did (false
+// for a cell already reached or closed). Only the front of the flood is
+// held.
+template <typename Enter>
+void floodFromBorder(int w, int h, Enter&& enter)
+{
+    std::deque<int> queue;
+    const auto visit = [&](int x, int y) {
+        if (enter(x, y))
+            queue.push_back(y * w + x);
+    };
+    for (int x = 0; x < w; ++x) {
+        visit(x, 0);
+        visit(x, h - 1);
+    }
+    for (int y = 0; y < h; ++y) {
+        visit(0, y);
+        visit(w - 1, y);
+    }
+    while (!queue.empty()) {
+        const int x = queue.front() % w, y = queue.front() / w;
+        queue.pop_front();
+        if (x + 1 < w)
+            visit(x + 1, y);
+        if (x > 0)
+            visit(x - 1, y);
+        if (y + 1 < h)
+            visit(x, y + 1);
+        if (y > 0)
+            visit(x, y - 1);
+    }
+}
 
 // v to the nearest integer, halves away from zero.
 int roundHalfAway(double v);
