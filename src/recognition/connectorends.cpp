@@ -52,13 +52,18 @@ bool runsOnUnder(const StrokeEnd& first, const StrokeEnd& second, const QRectF& 
 bool loneStrokeEnd(const std::vector<QPoint>& pixels, const QRectF& box, double scale, StrokeEnd& end)
 {
     const double farFrom = UnderBoxWayFrom * scale, farTo = UnderBoxWayTo * scale;
+    // Each pixel's distance from the box, measured once for the passes below.
+    std::vector<double> outside(pixels.size());
     std::vector<QPointF> near;
     QPointF sum;
-    for (const QPoint& p : pixels)
-        if (distanceOutside(box, p.x(), p.y()) <= ConnectorTouchReach) {
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const QPoint& p = pixels[i];
+        outside[i] = distanceOutside(box, p.x(), p.y());
+        if (outside[i] <= ConnectorTouchReach) {
             near.push_back(QPointF(p));
             sum += QPointF(p);
         }
+    }
     if (near.empty())
         return false;
     const QPointF at = sum / double(near.size());
@@ -68,8 +73,9 @@ bool loneStrokeEnd(const std::vector<QPoint>& pixels, const QRectF& box, double 
             return false;
     QPointF farSum;
     int farCount = 0;
-    for (const QPoint& p : pixels) {
-        const double d = distanceOutside(box, p.x(), p.y());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const QPoint& p = pixels[i];
+        const double d = outside[i];
         if (d >= farFrom && d <= farTo && std::hypot(p.x() - at.x(), p.y() - at.y()) <= farTo + farFrom) {
             farSum += QPointF(p);
             ++farCount;
@@ -84,9 +90,9 @@ bool loneStrokeEnd(const std::vector<QPoint>& pixels, const QRectF& box, double 
     end = {at, way / length, true};
     // A marker spreads to either side of the line close to the box.
     int aside = 0;
-    for (const QPoint& p : pixels) {
-        const QPointF r = QPointF(p) - at;
-        if (distanceOutside(box, p.x(), p.y()) <= farFrom && std::hypot(r.x(), r.y()) <= farTo
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const QPointF r = QPointF(pixels[i]) - at;
+        if (outside[i] <= farFrom && std::hypot(r.x(), r.y()) <= farTo
             && std::abs(r.x() * end.way.y() - r.y() * end.way.x()) > PlainEndSpread * scale)
             ++aside;
     }
