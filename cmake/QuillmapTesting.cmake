@@ -44,7 +44,7 @@ endfunction()
 set(QUILLMAP_TEST_FONTS_CONF "${CMAKE_BINARY_DIR}/fonts.conf")
 quillmap_write_test_fonts_conf("${QUILLMAP_TEST_FONTS_CONF}")
 
-# quillmap_add_test(<name> SOURCES <files...> [UI] [LABELS <labels...>])
+# quillmap_add_test(<name> SOURCES <files...> [UI] [LABELS <labels...>] [ARGS <arguments...>])
 #
 # Builds a QTest executable linked against the core library (and the UI
 # library when UI is given) and registers it with CTest. Every test runs
@@ -55,7 +55,7 @@ quillmap_write_test_fonts_conf("${QUILLMAP_TEST_FONTS_CONF}")
 # its forms lead to as well), which runs the application's own start-up in
 # UI tests.
 function(quillmap_add_test name)
-    cmake_parse_arguments(ARG "UI" "" "SOURCES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "UI" "" "SOURCES;LABELS;ARGS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quillmap_core Qt6::Test)
     if(ARG_UI)
@@ -67,7 +67,7 @@ function(quillmap_add_test name)
     target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/common/testmain.h)
     target_compile_definitions(${name} PRIVATE
         QUILLMAP_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;FONTCONFIG_FILE=${QUILLMAP_TEST_FONTS_CONF}"
         LABELS "${ARG_LABELS}"
