@@ -1,6 +1,7 @@
 #include "dbimport/schemaimporter.h"
 
 #include "dbimport/inspectorjson.h"
+#include "model/filelimits.h"
 #include "model/logcategories.h"
 
 #include <QCoreApplication>
@@ -258,7 +259,7 @@ void SchemaImporter::onProcessFinished(int exitCode, QProcess::ExitStatus status
     QString excess;
     const QJsonObject erJson = convertInspectorJson(schema, &excess);
     if (!excess.isEmpty()) {
-        reportFailure(QStringLiteral("The schema cannot be imported. %1").arg(excess));
+        reportFailure(filelimits::refusalLedBy(QStringLiteral("The schema cannot be imported"), excess));
         return;
     }
     m_reported = true;

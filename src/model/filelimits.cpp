@@ -104,6 +104,12 @@ QString fileBytesText(qint64 found, qint64 limit)
         .arg(number(found), number(limit));
 }
 
+QString refusalLedBy(const QString& lead, const QString& sentence)
+{
+    const qsizetype colon = sentence.indexOf(QLatin1String(": "));
+    return colon < 0 ? lead + QLatin1String(": ") + sentence : lead + sentence.mid(colon);
+}
+
 QString fileRefusal(const QString& path, qint64 maxBytes)
 {
     struct stat info;

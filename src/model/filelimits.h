@@ -57,6 +57,11 @@ QString tooLargeText(Measure measure, qint64 found);
 // limit.
 QString fileBytesText(qint64 found, qint64 limit);
 
+// The sentence of a limit (any of the above, all "<what>: <why>.") for
+// what is not a file: the lead before the colon replaced, as in "The schema
+// cannot be imported: it holds N entities; at most M are supported."
+QString refusalLedBy(const QString& lead, const QString& sentence);
+
 // The one rule of every reader that takes a path, checked before the file
 // is opened (opening a pipe waits for a writer; a device such as /dev/zero
 // never ends): the sentence for a path that is no regular file (a device, a

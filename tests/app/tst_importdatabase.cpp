@@ -308,13 +308,11 @@ void TestImportDatabase::failureShowsOneBox_data()
     QTest::newRow("a name beyond the limit")
         << "/bin/sh"
         << QByteArray("printf '{\"tables\": [{\"name\": \"%s\"}]}' \"$(head -c 1001 /dev/zero | tr '\\0' n)\"\n")
-        << QStringLiteral("The schema cannot be imported. %1")
-               .arg(filelimits::tooLargeText(filelimits::Measure::NameLength, 1001));
+        << "The schema cannot be imported: a name in it holds 1,001 characters; at most 1,000 are supported.";
     QTest::newRow("more tables than a diagram holds")
         << "/bin/sh"
         << QByteArray("seq 0 100000 | sed 's/.*/{\"name\": \"t&\"}/' | paste -sd, - | sed 's/^/{\"tables\": [/; s/$/]}/'\n")
-        << QStringLiteral("The schema cannot be imported. %1")
-               .arg(filelimits::tooLargeText(filelimits::Measure::Entities, 100001));
+        << "The schema cannot be imported: it holds 100,001 entities; at most 100,000 are supported.";
     QTest::newRow("no interpreter") << "/nonexistent/python3" << QByteArray("exit 0\n")
                                     << "Failed to start Python. Check that the Python executable path is correct.";
 }
