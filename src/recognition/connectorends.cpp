@@ -1,19 +1,13 @@
 #include "recognition/connectorends.h"
 
+#include "recognition/recognitiongeometry.h"
+
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// How far a pixel lies outside the box (0 inside).
-double distanceOutside(const QRectF& box, double x, double y)
-{
-    const double dx = std::max({box.left() - x, 0.0, x - box.right()});
-    const double dy = std::max({box.top() - y, 0.0, y - box.bottom()});
-    return std::hypot(dx, dy);
-}
 
 // Whether a stroke coming in this way is slanted, not drawn along a row
 // or a column.
@@ -58,7 +52,7 @@ bool loneStrokeEnd(const std::vector<QPoint>& pixels, const QRectF& box, double 
     QPointF sum;
     for (size_t i = 0; i < pixels.size(); ++i) {
         const QPoint& p = pixels[i];
-        outside[i] = distanceOutside(box, p.x(), p.y());
+        outside[i] = distanceToRect(box, QPointF(p));
         if (outside[i] <= ConnectorTouchReach) {
             near.push_back(QPointF(p));
             sum += QPointF(p);
