@@ -1,7 +1,8 @@
 // Reads pictures and prints how much of each their truth files say was
 // read: score_recognition <picture> [<picture> ...], the truth beside each
 // picture under the same name with .json. -v prints every entity read, -l
-// every link missed or invented with the boxes at its ends; -o <folder>
+// every link missed or invented with the boxes at its ends, -t every title
+// read otherwise than its truth; -o <folder>
 // writes each picture there at the size it was worked at with the expected
 // boxes drawn green and the boxes found red.
 // Built on request only (target score_recognition).
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
         pictures.erase(pictures.begin() + overlayOption, pictures.begin() + overlayOption + 2);
     }
     const bool listLinks = pictures.removeAll(QStringLiteral("-l")) > 0;
+    const bool listTitles = pictures.removeAll(QStringLiteral("-t")) > 0;
     RecognitionScore total;
     for (const QString& picture : qAsConst(pictures)) {
         const QFileInfo info(picture);
@@ -120,6 +122,11 @@ int main(int argc, char** argv)
                                 qPrintable(result.entities.at(l.to).title));
             }
         }
+        if (listTitles)
+            for (int i = 0; i < expected.size(); ++i)
+                if (match.at(i) >= 0 && result.entities.at(match.at(i)).title != expected.at(i).title)
+                    std::printf("  title %s read as %s\n", qPrintable(expected.at(i).title),
+                                qPrintable(result.entities.at(match.at(i)).title));
         if (!overlays.isEmpty())
             writeOverlay(picture, overlays + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".png"),
                          expected, result);
