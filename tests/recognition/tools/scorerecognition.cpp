@@ -53,6 +53,18 @@ QString boxText(const RecognizedDiagram& result, int index)
         .arg(int(b.height()));
 }
 
+// Each title of a box found that was read otherwise than its truth.
+void printMisreadTitles(const RecognizedDiagram& result, const QList<ExpectedEntity>& expected,
+                        const QList<int>& match)
+{
+    for (int i = 0; i < expected.size(); ++i) {
+        const int found = match.at(i);
+        if (found >= 0 && result.entities.at(found).title != expected.at(i).title)
+            std::printf("  title %s read as %s\n", qPrintable(expected.at(i).title),
+                        qPrintable(result.entities.at(found).title));
+    }
+}
+
 void printLinks(const RecognizedDiagram& result, const QList<ExpectedEntity>& expected,
                 const QList<QPair<int, int>>& joined, const QList<int>& match)
 {
@@ -123,10 +135,7 @@ int main(int argc, char** argv)
             }
         }
         if (listTitles)
-            for (int i = 0; i < expected.size(); ++i)
-                if (match.at(i) >= 0 && result.entities.at(match.at(i)).title != expected.at(i).title)
-                    std::printf("  title %s read as %s\n", qPrintable(expected.at(i).title),
-                                qPrintable(result.entities.at(match.at(i)).title));
+            printMisreadTitles(result, expected, match);
         if (!overlays.isEmpty())
             writeOverlay(picture, overlays + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".png"),
                          expected, result);
