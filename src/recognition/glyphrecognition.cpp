@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -21,20 +22,40 @@ QStringList defaultGlyphFamilies()
 
 namespace {
 
-// The character drawn black on white with its baseline at ascent + 1,
-// shifted right by a fraction of a pixel.
-QImage renderCharacter(const QFont& font, QChar c, double shift = 0)
+// Letter pairs that many faces draw as one glyph, and the character
+// standing for that glyph while a line is read.
+struct Ligature
+{
+    const char* letters;
+    char16_t glyph;
+};
+constexpr Ligature Ligatures[] = {{"fi", 0xFB01}, {"fl", 0xFB02}};
+
+// The text drawn black on white with its baseline at ascent + 1, shifted
+// right by a fraction of a pixel.
+QImage renderCharacter(const QFont& font, const QString& text, double shift = 0)
 {
     const QFontMetrics metrics(font);
-    const int w = std::max(metrics.horizontalAdvance(c), 4);
+    const int w = std::max(metrics.horizontalAdvance(text), 4);
     const int h = std::max(metrics.height(), 8);
     QImage image(w + 2, h + 2, QImage::Format_Grayscale8);
     image.fill(255);
     QPainter painter(&image);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(QPointF(1 + shift, metrics.ascent() + 1), QString(c));
+    painter.drawText(QPointF(1 + shift, metrics.ascent() + 1), text);
     return image;
+}
+
+// Whether the face shapes the letters into a single glyph.
+bool drawnAsOneGlyph(const QFont& font, const QString& letters)
+{
+    QTextLayout layout(letters, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    return runs.size() == 1 && runs.first().glyphIndexes().size() == 1;
 }
 
 // First and last row holding ink below 128; (-1, -1) without ink.
@@ -66,7 +87,7 @@ int letterHeight(const QString& family, int px, bool xHeight)
 {
     int height = 0;
     for (const QChar c : xHeight ? QString(QStringLiteral("x")) : QString(QStringLiteral("dH"))) {
-        const QPair<int, int> rows = inkRows(renderCharacter(templateFont(family, px, QFont::Normal), c));
+        const QPair<int, int> rows = inkRows(renderCharacter(templateFont(family, px, QFont::Normal), QString(c)));
         if (rows.first >= 0)
             height = std::max(height, rows.second - rows.first + 1);
     }
@@ -106,16 +127,27 @@ void appendFamilyTemplates(QList<GlyphTemplate>& templates, const QString& famil
         if (styles.contains(style))
             continue;
         styles.append(style);
-        const int baseline = inkRows(renderCharacter(font, QLatin1Char('x'))).second;
+        const int baseline = inkRows(renderCharacter(font, QStringLiteral("x"))).second;
         // Text is placed at fractions of a pixel: a stem may fall on one
         // column or straddle two.
-        for (const double shift : {0.0, 0.5})
-        for (const QChar c : alphabet) {
-            GlyphTemplate glyph;
-            glyph.character = c;
-            const QImage image = renderCharacter(font, c, shift);
-            glyph.shape = inkShape(image, image.rect(), baseline);
-            templates.append(glyph);
+        for (const double shift : {0.0, 0.5}) {
+            for (const QChar c : alphabet) {
+                GlyphTemplate glyph;
+                glyph.character = c;
+                const QImage image = renderCharacter(font, QString(c), shift);
+                glyph.shape = inkShape(image, image.rect(), baseline);
+                templates.append(glyph);
+            }
+            for (const Ligature& ligature : Ligatures) {
+                const QString letters = QString::fromLatin1(ligature.letters);
+                if (!drawnAsOneGlyph(font, letters))
+                    continue;
+                GlyphTemplate glyph;
+                glyph.character = QChar(ligature.glyph);
+                const QImage image = renderCharacter(font, letters, shift);
+                glyph.shape = inkShape(image, image.rect(), baseline);
+                templates.append(glyph);
+            }
         }
     }
 }
@@ -255,14 +287,20 @@ double shapeAgreement(const InkShape& a, const InkShape& b, int dx, int dy)
 
 } // namespace
 
-QChar matchInkShape(const InkShape& shape, const QList<GlyphTemplate>& templates, double* score)
+bool isLigatureGlyph(QChar c)
+{
+    return std::any_of(std::begin(Ligatures), std::end(Ligatures),
+                       [c](const Ligature& ligature) { return c.unicode() == ligature.glyph; });
+}
+
+QChar matchInkShape(const InkShape& shape, const QList<GlyphTemplate>& templates, double* score, bool ligatures)
 {
     double best = 0;
     QChar answer;
     if (!shape.isNull()) {
         for (const GlyphTemplate& t : templates) {
             const InkShape& b = t.shape;
-            if (b.isNull())
+            if (b.isNull() || isLigatureGlyph(t.character) != ligatures)
                 continue;
             const int wide = std::max(shape.width, b.width), high = std::max(shape.height(), b.height());
             if (std::abs(shape.width - b.width) > std::max(2.0, 0.4 * wide)
@@ -284,6 +322,13 @@ QChar matchInkShape(const InkShape& shape, const QList<GlyphTemplate>& templates
     if (score)
         *score = best;
     return best < 0.2 ? QChar() : answer;
+}
+
+QString withLigaturesSpelled(QString text)
+{
+    for (const Ligature& ligature : Ligatures)
+        text.replace(QChar(ligature.glyph), QString::fromLatin1(ligature.letters));
+    return text;
 }
 
 QString cleanRecognizedText(QString text)

@@ -52,6 +52,9 @@ struct GlyphTemplate
     InkShape shape;    // the ink at its rendered size against the baseline
 };
 
+// Whether c stands for a ligature drawn as one glyph (fi, fl).
+bool isLigatureGlyph(QChar c);
+
 // Templates of every family, grouped by family in the given order, kept
 // per letter height.
 struct GlyphTemplateCache
@@ -72,7 +75,10 @@ QList<GlyphTemplate> glyphTemplatesForInkHeight(int inkHeight, bool xHeight,
 
 // The character whose template, at its rendered size and against the same
 // baseline, agrees best with the shape; null below 0.2.
-QChar matchInkShape(const InkShape& shape, const QList<GlyphTemplate>& templates, double* score = nullptr);
+// With ligatures, only the ligature templates take part; without, only
+// the single characters.
+QChar matchInkShape(const InkShape& shape, const QList<GlyphTemplate>& templates, double* score = nullptr,
+                    bool ligatures = false);
 
 // The text of one line of a binarised image (0 = ink). The templates are
 // taken from the cache at the height of the line's letters.
@@ -106,3 +112,6 @@ QString recognizeRegionText(const QImage& image, const QRectF& rect, const QRect
 
 // Trimmed, no-break spaces made plain, runs of spaces collapsed.
 QString cleanRecognizedText(QString text);
+
+// The letters of each ligature read (fi, fl drawn as one glyph) written out.
+QString withLigaturesSpelled(QString text);

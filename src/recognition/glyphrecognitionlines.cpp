@@ -37,6 +37,9 @@ constexpr double ShortStemShare = 0.85;
 constexpr double RunTogetherScoreBelow = 0.85;
 constexpr double RunTogetherWidthShare = 0.7;
 constexpr int WeakLetterWeight = 2;
+// A ligature replaces a letter read poorly when it reads better by this
+// much.
+constexpr double LigatureBetterBy = 0.08;
 // The pieces replace the whole only when they read better by this much.
 constexpr double PiecesBetterBy = 0.08;
 // Letters all at least this share of the tallest may be small letters
@@ -642,7 +645,17 @@ private:
             && readRunTogether(blob, c, score))
             return;
         if (!c.isNull()) {
-            text.append(settle(c, whole, blob.dotted));
+            // Letters some faces draw as one glyph (fi, fl) read poorly
+            // as any one letter; the agreement of the reading stays that
+            // of the letter, so that no cut wins by them.
+            double ligatureScore = 0;
+            const QChar ligature = score < RunTogetherScoreBelow
+                ? matchInkShape(inkShape(crop, whole, m.baseline), templates, &ligatureScore, true)
+                : QChar();
+            if (!ligature.isNull() && ligatureScore >= score + LigatureBetterBy)
+                text.append(ligature);
+            else
+                text.append(settle(c, whole, blob.dotted));
             // A letter matched poorly may be letters run together that no
             // cut took apart: it weighs on the agreement of the reading as
             // much as two letters.
@@ -793,7 +806,7 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
             bestScore = smallScore;
         }
     }
-    text = withoutStrayStrokes(text);
+    text = withLigaturesSpelled(withoutStrayStrokes(text));
     if (text.isEmpty())
         return QString();
     if (score)

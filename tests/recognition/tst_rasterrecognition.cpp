@@ -175,6 +175,27 @@ private Q_SLOTS:
         QVERIFY2(score.titles >= 3, qPrintable(score.describe()));
     }
 
+    // Faces that draw fi and fl as one glyph: file is not 6le, float not
+    // 8oat (as reached so far: 8 of the 10 names, where 6 were read before
+    // ligatures were).
+    void ligaturesReadAsTheirLetters()
+    {
+        PaintOptions options;
+        options.family = QStringLiteral("DejaVu Sans");
+        options.pixelSize = 12;
+        PaintedDiagram painted;
+        painted.entities.append({QStringLiteral("profile"),
+                                 {QStringLiteral("file_id int"), QStringLiteral("flag bool"),
+                                  QStringLiteral("fleet_id int"), QStringLiteral("ratio float")}, {}});
+        painted.entities.append({QStringLiteral("field"),
+                                 {QStringLiteral("filter text"), QStringLiteral("flow_id int"),
+                                  QStringLiteral("offline bool"), QStringLiteral("weight float")}, {}});
+        const QString path = dir.filePath(QStringLiteral("ligatures.png"));
+        QVERIFY(paintDiagram(painted, options).save(path));
+        const RecognitionScore score = scoreRecognition(recognizeDiagram(path, nullptr), expectedEntities(painted), {});
+        QVERIFY2(score.titles + score.attributes >= 8, qPrintable(score.describe()));
+    }
+
     // Renders of Mermaid diagrams by mermaid-cli: ruled tables with a title
     // cell, curved connectors with crow's feet, labels on the lines.
     void realRenders_data()
