@@ -35,6 +35,9 @@ constexpr int OtherFillGrey = 24;
 // better by this much.
 constexpr double CutDepths[] = {0.5, 0.4, 0.6};
 constexpr double DeepCut = 0.4;
+// Where a word space is left, an underscore is sought once more at this
+// cut.
+constexpr double FaintCut = 0.1;
 // Cuts close to the letters' darkest grey, for a box's first line (its
 // title, mostly bold): there the dot of an i stands off its stem.
 constexpr double ThinCuts[] = {0.7, 0.8};
@@ -250,7 +253,18 @@ QString withFaintUnderscores(const LineCuts& cuts, GlyphTemplateCache& cache)
             letterColumn[static_cast<size_t>(x)] |= line[x] == 0;
     }
     bool added = false;
-    const int minimum = std::max(3, within.height() / 3);
+    // At least a third of the letters' height wide (the line may stand
+    // in a taller row; rules across it are no letters).
+    int inkTop = h, inkBottom = -1;
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = bestImage.constScanLine(y);
+        const auto ink = std::count(line, line + w, uchar(0));
+        if (ink > 0 && ink * 2 < w) {
+            inkTop = std::min(inkTop, y);
+            inkBottom = y;
+        }
+    }
+    const int minimum = std::max(3, std::min(within.height(), inkBottom - inkTop + 1) / 3);
     for (int y = within.top() + within.height() / 2; y <= within.bottom() && y < h; ++y) {
         const uchar* deep = deepImage.constScanLine(y);
         const uchar* above = deepImage.constScanLine(std::max(0, y - 2));
@@ -411,7 +425,17 @@ QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& li
     // The faint underscores are added to the best cut's reading when the
     // cuts agree on it.
     const QString common = withCommonReading(cuts.text, cuts);
-    const QString text = withWholeLetters(common != cuts.text ? common : withFaintUnderscores(cuts, cache), cuts);
+    QString underscored = common != cuts.text ? common : withFaintUnderscores(cuts, cache);
+    // Small text drawn light on a band keeps of its underscore a single
+    // row a tenth as strong as its letters: sought at a faint cut where a
+    // word space remains.
+    if (underscored == cuts.text && cuts.text.contains(QLatin1Char(' ')) && !cuts.bestImage.isNull()
+        && cuts.bestImage.size() == around.size()) {
+        LineCuts faint = cuts;
+        faint.deepImage = binarizeTextLine(grey, around, FaintCut);
+        underscored = withFaintUnderscores(faint, cache);
+    }
+    const QString text = withWholeLetters(underscored, cuts);
     return withFainterStrokes(text, cuts.readings);
 }
 

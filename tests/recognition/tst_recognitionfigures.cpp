@@ -106,6 +106,8 @@ private Q_SLOTS:
                                                                << false;
         QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 27 << 174 << 22 << 27 << false;
         QTest::newRow("Mermaid dark, 36 tables, tuning") << "mermaid-tune-36-dark-s1.png" << 36 << 31 << 218 << 7 << 7 << false;
+        // Small titles light on bands, whose underscores are a faint row.
+        QTest::newRow("bands, 11 px, tuning") << "painted-bands-tune-d.png" << 16 << 10 << 76 << 10 << 0 << false;
         // Kinds of picture that none of the reading rules were tuned on
         // (other pictures of each kind were): Mermaid's dark theme, light
         // rows and letters on tables filled dark on white paper ...
@@ -119,12 +121,12 @@ private Q_SLOTS:
         // DejaVu Sans, the embedded face; 11 to 16 px; 9 to 60 tables) ...
         QTest::newRow("bands, 9 tables") << "painted-bands-score-a.png" << 9 << 9 << 51 << 6 << 0 << false;
         QTest::newRow("bands, dark, 30 tables") << "painted-bands-score-b.png" << 30 << 22 << 175 << 22 << 0 << false;
-        QTest::newRow("bands, 60 tables") << "painted-bands-score-c.png" << 60 << 32 << 257 << 49 << 0 << false;
+        QTest::newRow("bands, 60 tables") << "painted-bands-score-c.png" << 60 << 35 << 257 << 49 << 0 << false;
         // ... key | type | name cells under a tinted title band (12 to 18 px,
         // 8 to 64 tables) ...
-        QTest::newRow("cells, 8 tables") << "painted-cells-score-a.png" << 8 << 7 << 48 << 4 << 0 << false;
+        QTest::newRow("cells, 8 tables") << "painted-cells-score-a.png" << 8 << 7 << 50 << 4 << 0 << false;
         QTest::newRow("cells, dark, 28 tables") << "painted-cells-score-b.png" << 28 << 25 << 155 << 19 << 0 << false;
-        QTest::newRow("cells, 64 tables") << "painted-cells-score-c.png" << 64 << 62 << 327 << 47 << 0 << false;
+        QTest::newRow("cells, 64 tables") << "painted-cells-score-c.png" << 64 << 62 << 342 << 47 << 0 << false;
         // ... and Graphviz PNG drawings of schema documentation: bold titles
         // on a tinted band with a table icon, key icons, footers of counts.
         QTest::newRow("Graphviz PNG, title bands, 11 tables") << "schemaspy-school-png.png" << 11 << 10 << 52 << 5 << 6
