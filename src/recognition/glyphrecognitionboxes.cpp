@@ -264,7 +264,8 @@ QString withFaintUnderscores(const LineCuts& cuts, GlyphTemplateCache& cache)
             inkBottom = y;
         }
     }
-    const int minimum = std::max(3, std::min(within.height(), inkBottom - inkTop + 1) / 3);
+    const int lettersHigh = inkBottom >= inkTop ? std::min(within.height(), inkBottom - inkTop + 1) : within.height();
+    const int minimum = std::max(3, lettersHigh / 3);
     for (int y = within.top() + within.height() / 2; y <= within.bottom() && y < h; ++y) {
         const uchar* deep = deepImage.constScanLine(y);
         const uchar* above = deepImage.constScanLine(std::max(0, y - 2));
