@@ -33,7 +33,7 @@ constexpr Ligature Ligatures[] = {{"fi", 0xFB01}, {"fl", 0xFB02}};
 
 // The text drawn black on white with its baseline at ascent + 1, shifted
 // right by a fraction of a pixel.
-QImage renderCharacter(const QFont& font, const QString& text, double shift = 0)
+QImage renderText(const QFont& font, const QString& text, double shift = 0)
 {
     const QFontMetrics metrics(font);
     const int w = std::max(metrics.horizontalAdvance(text), 4);
@@ -87,7 +87,7 @@ int letterHeight(const QString& family, int px, bool xHeight)
 {
     int height = 0;
     for (const QChar c : xHeight ? QString(QStringLiteral("x")) : QString(QStringLiteral("dH"))) {
-        const QPair<int, int> rows = inkRows(renderCharacter(templateFont(family, px, QFont::Normal), QString(c)));
+        const QPair<int, int> rows = inkRows(renderText(templateFont(family, px, QFont::Normal), QString(c)));
         if (rows.first >= 0)
             height = std::max(height, rows.second - rows.first + 1);
     }
@@ -127,14 +127,14 @@ void appendFamilyTemplates(QList<GlyphTemplate>& templates, const QString& famil
         if (styles.contains(style))
             continue;
         styles.append(style);
-        const int baseline = inkRows(renderCharacter(font, QStringLiteral("x"))).second;
+        const int baseline = inkRows(renderText(font, QStringLiteral("x"))).second;
         // Text is placed at fractions of a pixel: a stem may fall on one
         // column or straddle two.
         for (const double shift : {0.0, 0.5}) {
             for (const QChar c : alphabet) {
                 GlyphTemplate glyph;
                 glyph.character = c;
-                const QImage image = renderCharacter(font, QString(c), shift);
+                const QImage image = renderText(font, QString(c), shift);
                 glyph.shape = inkShape(image, image.rect(), baseline);
                 templates.append(glyph);
             }
@@ -144,7 +144,7 @@ void appendFamilyTemplates(QList<GlyphTemplate>& templates, const QString& famil
                     continue;
                 GlyphTemplate glyph;
                 glyph.character = QChar(ligature.glyph);
-                const QImage image = renderCharacter(font, letters, shift);
+                const QImage image = renderText(font, letters, shift);
                 glyph.shape = inkShape(image, image.rect(), baseline);
                 templates.append(glyph);
             }

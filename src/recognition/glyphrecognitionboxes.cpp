@@ -234,36 +234,37 @@ LineCuts readAtCuts(const QImage& grey, const QRect& around, const QRect& plainW
     return cuts;
 }
 
-// An underscore is the faintest stroke of a line: one that the deeper cut
-// shows low in a gap between letters is added to the letters of the best
-// cut, and kept when the line then reads as before with more underscores.
-QString withFaintUnderscores(const LineCuts& cuts, GlyphTemplateCache& cache)
+// An underscore is the faintest stroke of a line: one that a deeper cut
+// (deepImage) shows low in a gap between letters is added to the letters
+// of the best cut, and kept when the line then reads as before with more
+// underscores.
+QString withFaintUnderscores(const LineCuts& cuts, const QImage& deepImage, GlyphTemplateCache& cache)
 {
     const QImage& bestImage = cuts.bestImage;
-    const QImage& deepImage = cuts.deepImage;
     if (bestImage.isNull() || bestImage.size() != deepImage.size() || bestImage == deepImage)
         return cuts.text;
     const QRect& within = cuts.within;
     QImage joined = bestImage;
     const int w = joined.width(), h = joined.height();
+    // The columns holding letters, and the rows (rules across the line
+    // are no letters).
     std::vector<uchar> letterColumn(static_cast<size_t>(w), 0);
-    for (int y = 0; y < h; ++y) {
-        const uchar* line = bestImage.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            letterColumn[static_cast<size_t>(x)] |= line[x] == 0;
-    }
-    bool added = false;
-    // At least a third of the letters' height wide (the line may stand
-    // in a taller row; rules across it are no letters).
     int inkTop = h, inkBottom = -1;
     for (int y = 0; y < h; ++y) {
         const uchar* line = bestImage.constScanLine(y);
-        const auto ink = std::count(line, line + w, uchar(0));
+        int ink = 0;
+        for (int x = 0; x < w; ++x) {
+            letterColumn[static_cast<size_t>(x)] |= line[x] == 0;
+            ink += line[x] == 0;
+        }
         if (ink > 0 && ink * 2 < w) {
             inkTop = std::min(inkTop, y);
             inkBottom = y;
         }
     }
+    bool added = false;
+    // At least a third of the letters' height wide (the line may stand
+    // in a taller row).
     const int lettersHigh = inkBottom >= inkTop ? std::min(within.height(), inkBottom - inkTop + 1) : within.height();
     const int minimum = std::max(3, lettersHigh / 3);
     for (int y = within.top() + within.height() / 2; y <= within.bottom() && y < h; ++y) {
@@ -426,16 +427,13 @@ QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& li
     // The faint underscores are added to the best cut's reading when the
     // cuts agree on it.
     const QString common = withCommonReading(cuts.text, cuts);
-    QString underscored = common != cuts.text ? common : withFaintUnderscores(cuts, cache);
+    QString underscored = common != cuts.text ? common : withFaintUnderscores(cuts, cuts.deepImage, cache);
     // Small text drawn light on a band keeps of its underscore a single
     // row a tenth as strong as its letters: sought at a faint cut where a
     // word space remains.
     if (underscored == cuts.text && cuts.text.contains(QLatin1Char(' ')) && !cuts.bestImage.isNull()
-        && cuts.bestImage.size() == around.size()) {
-        LineCuts faint = cuts;
-        faint.deepImage = binarizeTextLine(grey, around, FaintCut);
-        underscored = withFaintUnderscores(faint, cache);
-    }
+        && cuts.bestImage.size() == around.size())
+        underscored = withFaintUnderscores(cuts, binarizeTextLine(grey, around, FaintCut), cache);
     const QString text = withWholeLetters(underscored, cuts);
     return withFainterStrokes(text, cuts.readings);
 }

@@ -640,7 +640,8 @@ private:
         prevPad = m.sidePad(blob);
         const QRect whole(blob.left, blob.top, blob.width(), blob.height());
         double score = 0;
-        const QChar c = matchPart(whole, &score);
+        const InkShape shape = inkShape(crop, whole, m.baseline);
+        const QChar c = matchInkShape(shape, templates, &score);
         if (score < RunTogetherScoreBelow && blob.width() >= RunTogetherWidthShare * m.tallest
             && readRunTogether(blob, c, score))
             return;
@@ -650,7 +651,7 @@ private:
             // of the letter, so that no cut wins by them.
             double ligatureScore = 0;
             const QChar ligature = score < RunTogetherScoreBelow
-                ? matchInkShape(inkShape(crop, whole, m.baseline), templates, &ligatureScore, true)
+                ? matchInkShape(shape, templates, &ligatureScore, true)
                 : QChar();
             if (!ligature.isNull() && ligatureScore >= score + LigatureBetterBy)
                 text.append(ligature);
