@@ -307,6 +307,12 @@ QChar matchInkShape(const InkShape& shape, const QList<GlyphTemplate>& templates
                 || std::abs(shape.height() - b.height()) > std::max(2.0, 0.3 * high)
                 || std::abs(shape.top - b.top) > std::max(2.0, 0.3 * high))
                 continue;
+            // The overlap is at most the smaller count over the larger and
+            // the share within a pixel at most whole: a template whose
+            // count is too far off cannot beat the best so far.
+            const double bound = 0.5 * (double(std::min(shape.count, b.count)) / std::max(shape.count, b.count) + 1);
+            if (bound <= best)
+                continue;
             const int dx0 = (shape.width - b.width) / 2;
             for (int dy = -1; dy <= 1; ++dy) {
                 for (int dx = dx0 - 1; dx <= dx0 + 1; ++dx) {
