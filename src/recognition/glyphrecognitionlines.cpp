@@ -48,6 +48,11 @@ constexpr double PiecesBetterBy = 0.08;
 // this much.
 constexpr double EvenHeightShare = 0.85;
 constexpr double SmallLettersBetterBy = 0.02;
+// Templates a row taller than the tallest letter win when better by this
+// much, tried on letters at least this many rows high (in smaller ones a
+// row more turns the pieces of a broken letter into other letters).
+constexpr double TallerLettersBetterBy = 0.03;
+constexpr int TallerLettersRowsLeast = 9;
 
 struct Blob
 {
@@ -798,6 +803,20 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
 
     double bestScore = 0;
     QString text = LineReader(crop, blobs, metrics, isRule, cache.forInkHeight(metrics.tallest, false)).read(&bestScore);
+    // The tallest letter measured may stand a row short of the face's
+    // capitals and ascenders: a t is shorter than they are, and a cut
+    // through anti-aliased rows may lose the top row. The letters are also
+    // read against templates a row taller, which win when they agree
+    // better.
+    if (metrics.tallest >= TallerLettersRowsLeast) {
+        double tallerScore = 0;
+        const QString taller = LineReader(crop, blobs, metrics, isRule, cache.forInkHeight(metrics.tallest + 1, false))
+                                   .read(&tallerScore);
+        if (tallerScore > bestScore + TallerLettersBetterBy) {
+            text = taller;
+            bestScore = tallerScore;
+        }
+    }
     if (metrics.shortest >= EvenHeightShare * metrics.tallest) {
         double smallScore = 0;
         const QString small =
