@@ -128,26 +128,25 @@ void appendFamilyTemplates(QList<GlyphTemplate>& templates, const QString& famil
             continue;
         styles.append(style);
         const int baseline = inkRows(renderText(font, QStringLiteral("x"))).second;
+        std::vector<const Ligature*> formed;
+        for (const Ligature& ligature : Ligatures) {
+            if (drawnAsOneGlyph(font, QString::fromLatin1(ligature.letters)))
+                formed.push_back(&ligature);
+        }
         // Text is placed at fractions of a pixel: a stem may fall on one
         // column or straddle two.
         for (const double shift : {0.0, 0.5}) {
-            for (const QChar c : alphabet) {
+            const auto append = [&](QChar character, const QString& text) {
                 GlyphTemplate glyph;
-                glyph.character = c;
-                const QImage image = renderText(font, QString(c), shift);
+                glyph.character = character;
+                const QImage image = renderText(font, text, shift);
                 glyph.shape = inkShape(image, image.rect(), baseline);
                 templates.append(glyph);
-            }
-            for (const Ligature& ligature : Ligatures) {
-                const QString letters = QString::fromLatin1(ligature.letters);
-                if (!drawnAsOneGlyph(font, letters))
-                    continue;
-                GlyphTemplate glyph;
-                glyph.character = QChar(ligature.glyph);
-                const QImage image = renderText(font, letters, shift);
-                glyph.shape = inkShape(image, image.rect(), baseline);
-                templates.append(glyph);
-            }
+            };
+            for (const QChar c : alphabet)
+                append(c, QString(c));
+            for (const Ligature* ligature : formed)
+                append(QChar(ligature->glyph), QString::fromLatin1(ligature->letters));
         }
     }
 }

@@ -431,8 +431,7 @@ QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& li
     // Small text drawn light on a band keeps of its underscore a single
     // row a tenth as strong as its letters: sought at a faint cut where a
     // word space remains.
-    if (underscored == cuts.text && cuts.text.contains(QLatin1Char(' ')) && !cuts.bestImage.isNull()
-        && cuts.bestImage.size() == around.size())
+    if (underscored == cuts.text && cuts.text.contains(QLatin1Char(' ')) && cuts.bestImage.size() == around.size())
         underscored = withFaintUnderscores(cuts, binarizeTextLine(grey, around, FaintCut), cache);
     const QString text = withWholeLetters(underscored, cuts);
     return withFainterStrokes(text, cuts.readings);

@@ -803,29 +803,24 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
 
     double bestScore = 0;
     QString text = LineReader(crop, blobs, metrics, isRule, cache.forInkHeight(metrics.tallest, false)).read(&bestScore);
+    // Another set of templates wins when its reading agrees better by the
+    // given margin.
+    const auto readAlso = [&](const QList<GlyphTemplate>& templates, double betterBy) {
+        double otherScore = 0;
+        const QString other = LineReader(crop, blobs, metrics, isRule, templates).read(&otherScore);
+        if (otherScore > bestScore + betterBy) {
+            text = other;
+            bestScore = otherScore;
+        }
+    };
     // The tallest letter measured may stand a row short of the face's
     // capitals and ascenders: a t is shorter than they are, and a cut
     // through anti-aliased rows may lose the top row. The letters are also
-    // read against templates a row taller, which win when they agree
-    // better.
-    if (metrics.tallest >= TallerLettersRowsLeast) {
-        double tallerScore = 0;
-        const QString taller = LineReader(crop, blobs, metrics, isRule, cache.forInkHeight(metrics.tallest + 1, false))
-                                   .read(&tallerScore);
-        if (tallerScore > bestScore + TallerLettersBetterBy) {
-            text = taller;
-            bestScore = tallerScore;
-        }
-    }
-    if (metrics.shortest >= EvenHeightShare * metrics.tallest) {
-        double smallScore = 0;
-        const QString small =
-            LineReader(crop, blobs, metrics, isRule, cache.forInkHeight(metrics.tallest, true)).read(&smallScore);
-        if (smallScore > bestScore + SmallLettersBetterBy) {
-            text = small;
-            bestScore = smallScore;
-        }
-    }
+    // read against templates a row taller.
+    if (metrics.tallest >= TallerLettersRowsLeast)
+        readAlso(cache.forInkHeight(metrics.tallest + 1, false), TallerLettersBetterBy);
+    if (metrics.shortest >= EvenHeightShare * metrics.tallest)
+        readAlso(cache.forInkHeight(metrics.tallest, true), SmallLettersBetterBy);
     text = withLigaturesSpelled(withoutStrayStrokes(text));
     if (text.isEmpty())
         return QString();
