@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -110,6 +111,124 @@ bool mayJoin(const StrokeEnd* a, const StrokeEnd* b)
     const QPointF way = across / length;
     const double least = std::cos(JoinTurnDegrees * M_PI / 180);
     return QPointF::dotProduct(-a->way, way) >= least || QPointF::dotProduct(b->way, way) >= least;
+}
+
+// Every stroke's end at box: the runs of pixels close in front of it, each
+// with the way read from the ink farther out around it.
+std::vector<StrokeEnd> strokeEndsAt(const std::vector<QPoint>& pixels, const QRectF& box, double scale)
+{
+    const double farFrom = UnderBoxWayFrom * scale, farTo = UnderBoxWayTo * scale;
+    std::vector<QPoint> near;
+    std::vector<QPoint> farther;
+    for (const QPoint& p : pixels) {
+        const double d = distanceToRect(box, QPointF(p));
+        if (d <= ConnectorTouchReach)
+            near.push_back(p);
+        else if (d >= farFrom && d <= farTo)
+            farther.push_back(p);
+    }
+    // The runs: pixels within two of one another belong together.
+    const auto key = [](int x, int y) { return (qint64(y) << 32) + qint64(uint(x)); };
+    QHash<qint64, int> index;
+    for (size_t i = 0; i < near.size(); ++i)
+        index.insert(key(near[i].x(), near[i].y()), int(i));
+    std::vector<bool> taken(near.size(), false);
+    std::vector<StrokeEnd> ends;
+    std::vector<size_t> stack;
+    for (size_t i = 0; i < near.size(); ++i) {
+        if (taken[i])
+            continue;
+        taken[i] = true;
+        stack.assign(1, i);
+        QPointF sum;
+        int count = 0;
+        while (!stack.empty()) {
+            const QPoint p = near[stack.back()];
+            stack.pop_back();
+            sum += QPointF(p);
+            ++count;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const auto found = index.constFind(key(p.x() + dx, p.y() + dy));
+                    if (found != index.constEnd() && !taken[size_t(*found)]) {
+                        taken[size_t(*found)] = true;
+                        stack.push_back(size_t(*found));
+                    }
+                }
+        }
+        const QPointF at = sum / double(count);
+        QPointF farSum;
+        int farCount = 0;
+        for (const QPoint& q : farther)
+            if (std::hypot(q.x() - at.x(), q.y() - at.y()) <= farTo + 4 * scale) {
+                farSum += QPointF(q);
+                ++farCount;
+            }
+        if (farCount == 0)
+            continue;
+        const QPointF way = at - farSum / double(farCount);
+        const double length = std::hypot(way.x(), way.y());
+        if (length >= 1)
+            ends.push_back({at, way / length, false});
+    }
+    return ends;
+}
+
+std::vector<QPair<int, int>> pairsStrokesLeadTo(const std::vector<QPair<int, int>>& guessed,
+                                                const std::vector<QPoint>& pixels, const QList<QRectF>& boxes,
+                                                double scale)
+{
+    QHash<int, std::vector<StrokeEnd>> endsOf;
+    for (const QPair<int, int>& pair : guessed)
+        for (const int box : {pair.first, pair.second})
+            if (!endsOf.contains(box))
+                endsOf.insert(box, strokeEndsAt(pixels, boxes.at(box), scale));
+    const double least = std::cos(JoinTurnDegrees * M_PI / 180);
+    // How well a line leaving end e would reach box b: towards its middle,
+    // or (byEnds) to one of its ends, coming in there the way that end
+    // comes in.
+    const auto lead = [&](const StrokeEnd& e, int b, bool byEnds) {
+        const std::vector<StrokeEnd>& there = endsOf[b];
+        if (!byEnds || there.empty()) {
+            const QPointF to = boxes.at(b).center() - e.at;
+            const double length = std::hypot(to.x(), to.y());
+            return length < 1 ? -1.0 : QPointF::dotProduct(-e.way, to / length);
+        }
+        double best = -1;
+        for (const StrokeEnd& f : there) {
+            const QPointF to = f.at - e.at;
+            const double length = std::hypot(to.x(), to.y());
+            if (length >= 1)
+                best = std::max(best, std::min(QPointF::dotProduct(-e.way, to / length),
+                                               QPointF::dotProduct(f.way, to / length)));
+        }
+        return best;
+    };
+    QSet<QPair<int, int>> chosen;
+    std::vector<std::pair<double, int>> ranked;
+    for (auto it = endsOf.constBegin(); it != endsOf.constEnd(); ++it) {
+        const int a = it.key();
+        for (const StrokeEnd& e : it.value())
+            for (const bool byEnds : {false, true}) {
+                ranked.clear();
+                for (const QPair<int, int>& pair : guessed) {
+                    if (pair.first != a && pair.second != a)
+                        continue;
+                    const int b = pair.first == a ? pair.second : pair.first;
+                    const double how = lead(e, b, byEnds);
+                    if (how > least)
+                        ranked.push_back({how, b});
+                }
+                std::sort(ranked.begin(), ranked.end(), std::greater<>());
+                for (size_t k = 0; k < ranked.size() && k < size_t(GuessedPartnersPerEnd); ++k)
+                    chosen.insert(QPair<int, int>(std::min(a, ranked[k].second), std::max(a, ranked[k].second)));
+            }
+    }
+    std::vector<QPair<int, int>> kept;
+    for (const QPair<int, int>& pair : guessed)
+        if (chosen.contains(pair))
+            kept.push_back(pair);
+    return kept;
 }
 
 // Lines drawn under a box come out of it again: the two pieces on either

@@ -80,6 +80,26 @@ bool loneStrokeEnd(const std::vector<QPoint>& pixels, const QRectF& box, double 
 // the other, or comes in to the other from about the way of the first.
 bool mayJoin(const StrokeEnd* a, const StrokeEnd* b);
 
+// Every stroke's end at box among the pixels of one piece of ink: each
+// run of its pixels close in front of the box, with the way the stroke
+// comes in, read from its ink farther out. Ends whose way cannot be read
+// are left out. scale as for loneStrokeEnd.
+std::vector<StrokeEnd> strokeEndsAt(const std::vector<QPoint>& pixels, const QRectF& box, double scale);
+
+// A stroke end is taken to lead to any of the boxes that best lie the way
+// it comes in, by either measure: up to this many of them.
+constexpr int GuessedPartnersPerEnd = 3;
+
+// Of the pairs guessed among boxes whose strokes could not be followed
+// (all pairs of them, unless the ways rule one out), those that the ends
+// of the strokes at the boxes lead to. A stroke end at a box leads to the
+// boxes that lie the way it leaves, measured to their middles, and to
+// those with an end of their own that a line from it would come in at,
+// leaving the one and coming in to the other within JoinTurnDegrees.
+std::vector<QPair<int, int>> pairsStrokesLeadTo(const std::vector<QPair<int, int>>& guessed,
+                                                const std::vector<QPoint>& pixels, const QList<QRectF>& boxes,
+                                                double scale);
+
 // Settles the links of a drawing once every piece of ink is traced: where
 // its connectors carry markers, the links that a piece of ink made alone
 // to a box it reaches with none are dropped, and two such pieces in line

@@ -713,6 +713,11 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                     if (lost(pair.first) && lost(pair.second)
                         && mayJoin(endAt(pair.first), endAt(pair.second)))
                         kept.push_back(pair);
+                // Of those, only the pairs that the ends of their strokes
+                // lead to: where several boxes lose their strokes in one
+                // piece of ink, each pair of them is mostly not joined.
+                if (kept.size() > 1)
+                    kept = pairsStrokesLeadTo(kept, pixels, boxes, double(gapReach) / ConnectorGapReach);
                 followed.insert(followed.end(), kept.begin(), kept.end());
                 std::sort(followed.begin(), followed.end());
                 followed.erase(std::unique(followed.begin(), followed.end()), followed.end());

@@ -94,14 +94,14 @@ private Q_SLOTS:
         // with type, name, key and comment columns, 5 to 64 tables.
         QTest::newRow("Mermaid, 64 tables") << "mermaid-events-64-s1.png" << 64 << 64 << 368 << 31 << 53 << false;
         QTest::newRow("Mermaid, 64 tables, 0.75") << "mermaid-events-64-s075.png" << 64 << 49 << 271 << 29 << 45 << false;
-        QTest::newRow("Mermaid, 30 tables") << "mermaid-school-30-s1.png" << 30 << 29 << 179 << 17 << 10 << false;
-        QTest::newRow("Mermaid, 30 tables, 0.75") << "mermaid-school-30-s075.png" << 30 << 27 << 134 << 13 << 10 << false;
+        QTest::newRow("Mermaid, 30 tables") << "mermaid-school-30-s1.png" << 30 << 29 << 179 << 17 << 9 << false;
+        QTest::newRow("Mermaid, 30 tables, 0.75") << "mermaid-school-30-s075.png" << 30 << 27 << 134 << 13 << 9 << false;
         QTest::newRow("Mermaid, 5 tables") << "mermaid-library-5-s1.png" << 5 << 5 << 24 << 1 << 0 << false;
         QTest::newRow("Mermaid, 5 tables, 0.75") << "mermaid-library-5-s075.png" << 5 << 4 << 20 << 1 << 0 << false;
         // Tuning renders (light and dark, scale 1 and 0.75) the link rules
         // may be tuned on.
         QTest::newRow("Mermaid dark, 10 tables, tuning") << "mermaid-tune-10-dark-s1.png" << 10 << 10 << 61 << 2 << 0 << false;
-        QTest::newRow("Mermaid, 24 tables, tuning") << "mermaid-tune-24-s1.png" << 24 << 24 << 141 << 19 << 25 << false;
+        QTest::newRow("Mermaid, 24 tables, tuning") << "mermaid-tune-24-s1.png" << 24 << 24 << 141 << 19 << 18 << false;
         QTest::newRow("Mermaid dark, 24 tables, 0.75, tuning") << "mermaid-tune-24-dark-s075.png" << 24 << 16 << 113 << 9 << 2
                                                                << false;
         QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 28 << 174 << 22 << 27 << false;
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QTest::newRow("splines, 7 tables, SVG") << "links-02-spline-svg.svg" << 7 << 0;
         QTest::newRow("curved, 9 tables") << "links-04-curved-png.png" << 8 << 0;
         QTest::newRow("curved, 9 tables, SVG") << "links-04-curved-svg.svg" << 9 << 0;
-        QTest::newRow("right angles, 12 tables") << "links-06-ortho-png.png" << 10 << 2;
+        QTest::newRow("right angles, 12 tables") << "links-06-ortho-png.png" << 10 << 1;
         QTest::newRow("right angles, 12 tables, SVG") << "links-06-ortho-svg.svg" << 15 << 0;
         QTest::newRow("polylines, 16 tables") << "links-08-polyline-png.png" << 15 << 4;
         QTest::newRow("polylines, 16 tables, SVG") << "links-08-polyline-svg.svg" << 23 << 0;
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QTest::newRow("words on lines, 12 tables") << "drawn-links-04.png" << 7 << 5;
         QTest::newRow("words on lines, dark, 10 tables") << "drawn-links-06.png" << 3 << 2;
         QTest::newRow("words on lines, 14 tables") << "drawn-links-08.png" << 14 << 0;
-        QTest::newRow("words on lines, dark, 18 tables") << "drawn-links-10.png" << 13 << 10;
+        QTest::newRow("words on lines, dark, 18 tables") << "drawn-links-10.png" << 13 << 7;
     }
     void links()
     {
@@ -263,7 +263,7 @@ private Q_SLOTS:
         const double found = 100.0 * linkTotal.links / linkTotal.expectedLinks;
         const double invented = linkTotal.links > 0 ? 100.0 * linkTotal.inventedLinks / linkTotal.links : 0.0;
         qInfo("links found %.1f %% (goal 80), invented %.1f %% of found (goal at most 5)", found, invented);
-        QVERIFY2(linkTotal.links >= 305 && linkTotal.inventedLinks <= 31, qPrintable(linkTotal.describe()));
+        QVERIFY2(linkTotal.links >= 305 && linkTotal.inventedLinks <= 27, qPrintable(linkTotal.describe()));
     }
 };
 
