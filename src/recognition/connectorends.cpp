@@ -127,6 +127,8 @@ std::vector<StrokeEnd> strokeEndsAt(const std::vector<QPoint>& pixels, const QRe
         else if (d >= farFrom && d <= farTo)
             farther.push_back(p);
     }
+    // By their columns, for the ink around each run below.
+    std::sort(farther.begin(), farther.end(), [](const QPoint& a, const QPoint& b) { return a.x() < b.x(); });
     // The runs: pixels within two of one another belong together.
     const auto key = [](int x, int y) { return (qint64(y) << 32) + qint64(uint(x)); };
     QHash<qint64, int> index;
@@ -157,11 +159,14 @@ std::vector<StrokeEnd> strokeEndsAt(const std::vector<QPoint>& pixels, const QRe
                 }
         }
         const QPointF at = sum / double(count);
+        const double around = farTo + 4 * scale;
         QPointF farSum;
         int farCount = 0;
-        for (const QPoint& q : farther)
-            if (std::hypot(q.x() - at.x(), q.y() - at.y()) <= farTo + 4 * scale) {
-                farSum += QPointF(q);
+        const auto first = std::lower_bound(farther.begin(), farther.end(), at.x() - around,
+                                            [](const QPoint& q, double x) { return q.x() < x; });
+        for (auto q = first; q != farther.end() && q->x() <= at.x() + around; ++q)
+            if (std::hypot(q->x() - at.x(), q->y() - at.y()) <= around) {
+                farSum += QPointF(*q);
                 ++farCount;
             }
         if (farCount == 0)
