@@ -10,6 +10,16 @@
 
 namespace {
 
+// The unit vector along v into way; false when v is shorter than a pixel.
+bool unitWay(const QPointF& v, QPointF& way)
+{
+    const double length = std::hypot(v.x(), v.y());
+    if (length < 1)
+        return false;
+    way = v / length;
+    return true;
+}
+
 // Whether a stroke coming in this way is slanted, not drawn along a row
 // or a column.
 bool slanted(const QPointF& way)
@@ -26,11 +36,9 @@ bool runsOnUnder(const StrokeEnd& first, const StrokeEnd& second, const QRectF& 
 {
     if (!first.plain || !second.plain || !slanted(first.way) || !slanted(second.way))
         return false;
-    const QPointF across = second.at - first.at;
-    const double length = std::hypot(across.x(), across.y());
-    if (length < 1)
+    QPointF way;
+    if (!unitWay(second.at - first.at, way))
         return false;
-    const QPointF way = across / length;
     const double inLine = std::cos(UnderBoxTurnDegrees * M_PI / 180);
     if (QPointF::dotProduct(first.way, way) < inLine || QPointF::dotProduct(-second.way, way) < inLine)
         return false;
@@ -78,11 +86,10 @@ bool loneStrokeEnd(const std::vector<QPoint>& pixels, const QRectF& box, double 
     }
     if (farCount == 0)
         return false;
-    const QPointF way = at - farSum / double(farCount);
-    const double length = std::hypot(way.x(), way.y());
-    if (length < 1)
+    QPointF way;
+    if (!unitWay(at - farSum / double(farCount), way))
         return false;
-    end = {at, way / length, true};
+    end = {at, way, true};
     // A marker spreads to either side of the line close to the box.
     int aside = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -104,11 +111,9 @@ bool mayJoin(const StrokeEnd* a, const StrokeEnd* b)
     // Right-angled connectors wind round boxes as they please.
     if (!a || !b || !slanted(a->way) || !slanted(b->way))
         return true;
-    const QPointF across = b->at - a->at;
-    const double length = std::hypot(across.x(), across.y());
-    if (length < 1)
+    QPointF way;
+    if (!unitWay(b->at - a->at, way))
         return true;
-    const QPointF way = across / length;
     const double least = std::cos(JoinTurnDegrees * M_PI / 180);
     return QPointF::dotProduct(-a->way, way) >= least || QPointF::dotProduct(b->way, way) >= least;
 }
@@ -171,10 +176,9 @@ std::vector<StrokeEnd> strokeEndsAt(const std::vector<QPoint>& pixels, const QRe
             }
         if (farCount == 0)
             continue;
-        const QPointF way = at - farSum / double(farCount);
-        const double length = std::hypot(way.x(), way.y());
-        if (length >= 1)
-            ends.push_back({at, way / length, false});
+        QPointF way;
+        if (unitWay(at - farSum / double(farCount), way))
+            ends.push_back({at, way, false});
     }
     return ends;
 }
@@ -193,20 +197,14 @@ std::vector<QPair<int, int>> pairsStrokesLeadTo(const std::vector<QPair<int, int
     // or (byEnds) to one of its ends, coming in there the way that end
     // comes in.
     const auto lead = [&](const StrokeEnd& e, int b, bool byEnds) {
-        const std::vector<StrokeEnd>& there = endsOf[b];
-        if (!byEnds || there.empty()) {
-            const QPointF to = boxes.at(b).center() - e.at;
-            const double length = std::hypot(to.x(), to.y());
-            return length < 1 ? -1.0 : QPointF::dotProduct(-e.way, to / length);
-        }
+        const std::vector<StrokeEnd>& there = *endsOf.constFind(b);
+        QPointF to;
+        if (!byEnds || there.empty())
+            return unitWay(boxes.at(b).center() - e.at, to) ? QPointF::dotProduct(-e.way, to) : -1.0;
         double best = -1;
-        for (const StrokeEnd& f : there) {
-            const QPointF to = f.at - e.at;
-            const double length = std::hypot(to.x(), to.y());
-            if (length >= 1)
-                best = std::max(best, std::min(QPointF::dotProduct(-e.way, to / length),
-                                               QPointF::dotProduct(f.way, to / length)));
-        }
+        for (const StrokeEnd& f : there)
+            if (unitWay(f.at - e.at, to))
+                best = std::max(best, std::min(QPointF::dotProduct(-e.way, to), QPointF::dotProduct(f.way, to)));
         return best;
     };
     QSet<QPair<int, int>> chosen;
