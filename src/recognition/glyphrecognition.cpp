@@ -173,6 +173,24 @@ const QList<GlyphTemplate>& GlyphTemplateCache::forInkHeight(int inkHeight, bool
     return it.value();
 }
 
+QChar GlyphTemplateCache::match(const InkShape& shape, int inkHeight, bool xHeight, double* score, bool ligatures)
+{
+    QByteArray key;
+    key.reserve(int(4 * sizeof(int) + shape.rows.size() * sizeof(quint64)));
+    const int head[4] = {xHeight ? -inkHeight : inkHeight, ligatures ? 1 : 0, shape.width, shape.top};
+    key.append(reinterpret_cast<const char*>(head), sizeof(head));
+    key.append(reinterpret_cast<const char*>(shape.rows.data()), qsizetype(shape.rows.size() * sizeof(quint64)));
+    auto it = readings.constFind(key);
+    if (it == readings.constEnd()) {
+        Reading reading;
+        reading.character = matchInkShape(shape, forInkHeight(inkHeight, xHeight), &reading.score, ligatures);
+        it = readings.insert(key, reading);
+    }
+    if (score)
+        *score = it->score;
+    return it->character;
+}
+
 InkShape inkShape(const QImage& grey, const QRect& rect, int baselineRow)
 {
     InkShape shape;

@@ -66,6 +66,16 @@ struct GlyphTemplateCache
     // are inkHeight pixels high, each family at its own pixel size.
     const QList<GlyphTemplate>& forInkHeight(int inkHeight, bool xHeight);
     QHash<int, QList<GlyphTemplate>> byInkHeight;
+
+    // The letters of a picture repeat: each shape is matched against one
+    // set of templates once, as matchInkShape would.
+    QChar match(const InkShape& shape, int inkHeight, bool xHeight, double* score, bool ligatures = false);
+    struct Reading
+    {
+        QChar character;
+        double score = 0;
+    };
+    QHash<QByteArray, Reading> readings;
 };
 
 // Templates of every family at the pixel size whose tall letters (small

@@ -455,8 +455,8 @@ class LineReader
 {
 public:
     LineReader(const QImage& crop, const std::vector<Blob>& blobs, const LineMetrics& metrics, const RuleTest& isRule,
-               const QList<GlyphTemplate>& templates)
-        : crop(crop), blobs(blobs), m(metrics), isRule(isRule), templates(templates)
+               GlyphTemplateCache& cache, int inkHeight, bool xHeight)
+        : crop(crop), blobs(blobs), m(metrics), isRule(isRule), cache(cache), inkHeight(inkHeight), xHeight(xHeight)
     {
     }
 
@@ -524,7 +524,7 @@ private:
 
     QChar matchPart(const QRect& part, double* score) const
     {
-        return matchInkShape(inkShape(crop, part, m.baseline), templates, score);
+        return cache.match(inkShape(crop, part, m.baseline), inkHeight, xHeight, score);
     }
 
     // An o whose right side is open in the middle is a c. Small letters
@@ -646,7 +646,7 @@ private:
         const QRect whole(blob.left, blob.top, blob.width(), blob.height());
         double score = 0;
         const InkShape shape = inkShape(crop, whole, m.baseline);
-        const QChar c = matchInkShape(shape, templates, &score);
+        const QChar c = cache.match(shape, inkHeight, xHeight, &score);
         if (score < RunTogetherScoreBelow && blob.width() >= RunTogetherWidthShare * m.tallest
             && readRunTogether(blob, c, score))
             return;
@@ -656,7 +656,7 @@ private:
             // of the letter, so that no cut wins by them.
             double ligatureScore = 0;
             const QChar ligature = score < RunTogetherScoreBelow
-                ? matchInkShape(shape, templates, &ligatureScore, true)
+                ? cache.match(shape, inkHeight, xHeight, &ligatureScore, true)
                 : QChar();
             if (!ligature.isNull() && ligatureScore >= score + LigatureBetterBy)
                 text.append(ligature);
@@ -725,7 +725,9 @@ private:
     const std::vector<Blob>& blobs;
     const LineMetrics& m;
     const RuleTest& isRule;
-    const QList<GlyphTemplate>& templates;
+    GlyphTemplateCache& cache;
+    const int inkHeight;
+    const bool xHeight;
 
     QString text;
     bool hasPrevious = false;
@@ -802,12 +804,12 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
     measureSpacing(letters, metrics);
 
     double bestScore = 0;
-    QString text = LineReader(crop, blobs, metrics, isRule, cache.forInkHeight(metrics.tallest, false)).read(&bestScore);
+    QString text = LineReader(crop, blobs, metrics, isRule, cache, metrics.tallest, false).read(&bestScore);
     // Another set of templates wins when its reading agrees better by the
     // given margin.
-    const auto readAlso = [&](const QList<GlyphTemplate>& templates, double betterBy) {
+    const auto readAlso = [&](int inkHeight, bool xHeight, double betterBy) {
         double otherScore = 0;
-        const QString other = LineReader(crop, blobs, metrics, isRule, templates).read(&otherScore);
+        const QString other = LineReader(crop, blobs, metrics, isRule, cache, inkHeight, xHeight).read(&otherScore);
         if (otherScore > bestScore + betterBy) {
             text = other;
             bestScore = otherScore;
@@ -818,9 +820,9 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
     // through anti-aliased rows may lose the top row. The letters are also
     // read against templates a row taller.
     if (metrics.tallest >= TallerLettersRowsLeast)
-        readAlso(cache.forInkHeight(metrics.tallest + 1, false), TallerLettersBetterBy);
+        readAlso(metrics.tallest + 1, false, TallerLettersBetterBy);
     if (metrics.shortest >= EvenHeightShare * metrics.tallest)
-        readAlso(cache.forInkHeight(metrics.tallest, true), SmallLettersBetterBy);
+        readAlso(metrics.tallest, true, SmallLettersBetterBy);
     text = withLigaturesSpelled(withoutStrayStrokes(text));
     if (text.isEmpty())
         return QString();
