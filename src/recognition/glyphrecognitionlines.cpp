@@ -42,6 +42,9 @@ constexpr int WeakLetterWeight = 2;
 constexpr double LigatureBetterBy = 0.08;
 // The pieces replace the whole only when they read better by this much.
 constexpr double PiecesBetterBy = 0.08;
+// Three stems and arches cut from one piece of ink are taken for an m (or
+// a w) that matches them nearly as well.
+constexpr double ThreeStrokesAllowance = 0.02;
 // Letters all at least this share of the tallest may be small letters
 // only, the tallest of them a t (as high as 1.3 small letters, where
 // ascenders stand 1.4 high and more); their reading wins when better by
@@ -677,9 +680,13 @@ private:
     // best, as long as the pieces read better than the whole (c at score).
     bool readRunTogether(const Blob& blob, QChar c, double score)
     {
-        QString pieces;
-        double piecesScore = 0;
-        int pieceCount = 0;
+        struct Piece
+        {
+            QRect part;
+            QChar character;
+            double score;
+        };
+        std::vector<Piece> cut;
         int x = blob.left;
         while (x <= blob.right) {
             const int remaining = blob.right - x + 1;
@@ -700,11 +707,41 @@ private:
             }
             if (bestChar.isNull())
                 break;
-            const QRect part(x, blob.top, bestWidth, blob.height());
-            pieces.append(settle(bestChar, part, false));
-            piecesScore += bestScore;
-            ++pieceCount;
+            cut.push_back({QRect(x, blob.top, bestWidth, blob.height()), bestChar, bestScore});
             x += bestWidth;
+        }
+        // Narrow pieces match better only because they are narrow: stems
+        // and arches side by side (r r i, r n) that read as an m or a w
+        // about as well are that letter.
+        const auto isStroke = [](QChar p) { return QStringLiteral("rnilI1").contains(p); };
+        for (size_t k = 0; k + 1 < cut.size(); ++k) {
+            for (size_t last = std::min(cut.size() - 1, k + 2); last > k; --last) {
+                if (!std::all_of(cut.begin() + std::ptrdiff_t(k), cut.begin() + std::ptrdiff_t(last) + 1,
+                                 [&](const Piece& p) { return isStroke(p.character); }))
+                    continue;
+                const QRect whole = cut[k].part.united(cut[last].part);
+                double joinedScore = 0;
+                const QChar joined = matchPart(whole, &joinedScore);
+                double mean = 0;
+                for (size_t j = k; j <= last; ++j)
+                    mean += cut[j].score;
+                mean /= double(last - k + 1);
+                // Two pieces may well be the two letters (r n): only a
+                // better match takes them for one.
+                const double allowance = last - k == 1 ? 0.0 : ThreeStrokesAllowance;
+                if ((joined == QLatin1Char('m') || joined == QLatin1Char('w')) && joinedScore >= mean - allowance) {
+                    cut.erase(cut.begin() + std::ptrdiff_t(k) + 1, cut.begin() + std::ptrdiff_t(last) + 1);
+                    cut[k] = {whole, joined, joinedScore};
+                    break;
+                }
+            }
+        }
+        QString pieces;
+        double piecesScore = 0;
+        const int pieceCount = int(cut.size());
+        for (const Piece& piece : cut) {
+            pieces.append(settle(piece.character, piece.part, false));
+            piecesScore += piece.score;
         }
         // An m or w read whole is not cut into the stems and arches it is
         // made of (r n, r r, v v), which match better only because they are
