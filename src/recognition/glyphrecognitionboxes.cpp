@@ -126,6 +126,9 @@ std::vector<QPair<int, int>> findTextLines(const std::vector<int>& profile, int 
 {
     std::vector<QPair<int, int>> lines = findTextLinesWithin(profile, threshold, 0, int(profile.size()));
     const int lower = std::max(2, threshold / 2);
+    // Above the first line, where a title stands, a short word on a wide
+    // box fills fewer rows' pixels still.
+    const int lowerAbove = std::max(2, threshold / 3);
     if (lower >= threshold)
         return lines;
     std::vector<QPair<int, int>> all;
@@ -133,7 +136,7 @@ std::vector<QPair<int, int>> findTextLines(const std::vector<int>& profile, int 
     for (size_t k = 0; k <= lines.size(); ++k) {
         const int to = k < lines.size() ? lines[k].first : int(profile.size());
         if (to - from > 2 * LineRowsMore) {
-            for (const QPair<int, int>& line : findTextLinesWithin(profile, lower, from, to)) {
+            for (const QPair<int, int>& line : findTextLinesWithin(profile, k == 0 ? lowerAbove : lower, from, to)) {
                 // Kept clear of the lines found already.
                 if (line.first > from && line.second < to)
                     all.push_back(line);

@@ -102,19 +102,19 @@ private Q_SLOTS:
         // may be tuned on.
         QTest::newRow("Mermaid dark, 10 tables, tuning") << "mermaid-tune-10-dark-s1.png" << 10 << 10 << 61 << 2 << 0 << false;
         QTest::newRow("Mermaid, 24 tables, tuning") << "mermaid-tune-24-s1.png" << 24 << 24 << 141 << 19 << 18 << false;
-        QTest::newRow("Mermaid dark, 24 tables, 0.75, tuning") << "mermaid-tune-24-dark-s075.png" << 24 << 16 << 117 << 9 << 2
+        QTest::newRow("Mermaid dark, 24 tables, 0.75, tuning") << "mermaid-tune-24-dark-s075.png" << 24 << 17 << 118 << 9 << 2
                                                                << false;
         QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 28 << 174 << 22 << 27 << false;
-        QTest::newRow("Mermaid dark, 36 tables, tuning") << "mermaid-tune-36-dark-s1.png" << 36 << 34 << 228 << 7 << 7 << false;
+        QTest::newRow("Mermaid dark, 36 tables, tuning") << "mermaid-tune-36-dark-s1.png" << 36 << 35 << 229 << 7 << 7 << false;
         // Small titles light on bands, whose underscores are a faint row.
         QTest::newRow("bands, 11 px, tuning") << "painted-bands-tune-d.png" << 16 << 10 << 76 << 10 << 0 << false;
         // Kinds of picture that none of the reading rules were tuned on
         // (other pictures of each kind were): Mermaid's dark theme, light
         // rows and letters on tables filled dark on white paper ...
         QTest::newRow("Mermaid dark, 5 tables") << "mermaid-library-5-dark-s1.png" << 5 << 5 << 23 << 1 << 0 << false;
-        QTest::newRow("Mermaid dark, 30 tables, 0.75") << "mermaid-school-30-dark-s075.png" << 30 << 25 << 144 << 2 << 1
+        QTest::newRow("Mermaid dark, 30 tables, 0.75") << "mermaid-school-30-dark-s075.png" << 30 << 26 << 145 << 2 << 1
                                                        << false;
-        QTest::newRow("Mermaid dark, 64 tables, 0.75") << "mermaid-events-64-dark-s075.png" << 64 << 45 << 279 << 16 << 36
+        QTest::newRow("Mermaid dark, 64 tables, 0.75") << "mermaid-events-64-dark-s075.png" << 64 << 47 << 281 << 16 << 36
                                                        << false;
         // ... coloured title bands over white bodies without an outline on
         // tinted or dark paper, key icons and a watermark (Liberation Sans,
