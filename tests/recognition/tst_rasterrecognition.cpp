@@ -323,6 +323,44 @@ private Q_SLOTS:
                      && std::abs(box.left() - left) <= 4 && std::abs(box.right() - (left + 418)) <= 4,
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
     }
+    // A short light title over a wide table filled dark: its word fills
+    // few of each row's pixels, and it is still the title, not the first
+    // row.
+    void shortTitleOnWideDarkTable()
+    {
+        QImage image(760, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QStringList names{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("total")};
+        {
+            QPainter p(&image);
+            QFont font(QStringLiteral("Liberation Sans"));
+            font.setPixelSize(16);
+            p.setFont(font);
+            const QRect table(40, 30, 560, 34 * 4);
+            p.fillRect(table, QColor(31, 32, 32));
+            p.setPen(QPen(QColor(200, 200, 200), 1));
+            p.drawRect(table);
+            p.setPen(QColor(180, 180, 180));
+            p.drawText(QRect(table.left(), table.top(), table.width(), 34), Qt::AlignCenter, QStringLiteral("tag"));
+            for (int row = 0; row < names.size(); ++row) {
+                const QRect line(table.left(), table.top() + 34 * (row + 1), table.width(), 34);
+                p.setPen(QPen(QColor(200, 200, 200), 1));
+                p.drawLine(line.topLeft(), line.topRight());
+                p.drawLine(line.left() + 140, line.top(), line.left() + 140, line.bottom());
+                p.setPen(QColor(230, 230, 230));
+                p.drawText(line.adjusted(12, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("bigint"));
+                p.drawText(line.adjusted(152, 0, 0, 0), Qt::AlignVCenter, names.at(row));
+            }
+        }
+        RecognizedDiagram result;
+        QVERIFY(recognizeRasterDiagram(image, result, {QStringLiteral("Liberation Sans")}));
+        QCOMPARE(result.entities.size(), 1);
+        QCOMPARE(result.entities.first().title, QStringLiteral("tag"));
+        QStringList titles, attributes;
+        readNames(result, titles, attributes);
+        QCOMPARE(attributes, names);
+    }
+
     // A curved connector running through the rows of a ruled table, on its
     // way to a box below, leaves the table one box.
     void curveThroughRowsLeavesTableWhole()
