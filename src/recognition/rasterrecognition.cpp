@@ -891,6 +891,7 @@ bool recognizeRasterDiagram(const QImage& image, RecognizedDiagram& result, cons
                                                      : readTextAtFullSize(full, smooth.size(), boxes, threshold, cache);
     full = QImage();
     buildEntitiesFromText(result.entities, runs);
+    mendTitlesByKeyColumns(result.entities);
     // Drawings rendered large leave wider gaps in dashed lines and around
     // the labels on them.
     std::vector<double> heights;

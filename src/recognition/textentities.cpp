@@ -5,6 +5,7 @@
 #include "recognition/recognitiongeometry.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -174,5 +175,108 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
             entity.attributes.append({split.first, type});
         }
         entity.attributesSynthesized = entity.attributes.isEmpty();
+    }
+}
+
+namespace {
+
+// The number of single-letter edits from a to b, or limit + 1 when more.
+int editDistance(const QString& a, const QString& b, int limit)
+{
+    if (std::abs(a.size() - b.size()) > limit)
+        return limit + 1;
+    std::vector<int> previous(static_cast<size_t>(b.size()) + 1), current(previous.size());
+    for (int j = 0; j <= b.size(); ++j)
+        previous[static_cast<size_t>(j)] = j;
+    for (int i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        int best = i;
+        for (int j = 1; j <= b.size(); ++j) {
+            const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
+            current[static_cast<size_t>(j)] = std::min({previous[static_cast<size_t>(j)] + 1,
+                                                        current[static_cast<size_t>(j) - 1] + 1,
+                                                        previous[static_cast<size_t>(j) - 1] + cost});
+            best = std::min(best, current[static_cast<size_t>(j)]);
+        }
+        if (best > limit)
+            return limit + 1;
+        std::swap(previous, current);
+    }
+    return std::min(previous.back(), limit + 1);
+}
+
+// One name is the other in the plural ("users" and "user", "categories"
+// and "category"): tables named in the plural have key columns in the
+// singular.
+bool pluralOf(const QString& a, const QString& b)
+{
+    const auto plural = [](const QString& many, const QString& one) {
+        return many == one + QLatin1Char('s') || many == one + QLatin1String("es")
+            || (one.endsWith(QLatin1Char('y')) && many == one.chopped(1) + QLatin1String("ies"));
+    };
+    return plural(a, b) || plural(b, a);
+}
+
+} // namespace
+
+void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities)
+{
+    // The tables the key columns name, by the lower-case name, with how many
+    // columns name each.
+    struct Referred
+    {
+        QString name;
+        int columns = 0;
+    };
+    QHash<QString, Referred> referred;
+    QSet<QString> titles;
+    for (const RecognizedEntity& entity : qAsConst(entities)) {
+        titles.insert(entity.title.toLower());
+        for (const RecognizedAttribute& attribute : entity.attributes) {
+            const QString& name = attribute.name;
+            if (name.size() > 7 && name.endsWith(QLatin1String("_id"), Qt::CaseInsensitive)) {
+                Referred& r = referred[name.chopped(3).toLower()];
+                r.name = name.chopped(3);
+                ++r.columns;
+            }
+        }
+    }
+    // Names alike but for case and the marks between words ("PRICE LIST"
+    // and price_list) are a title shown otherwise than its key columns
+    // spell it, not a misreading.
+    const auto plain = [](QString name) {
+        name = name.toLower();
+        name.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('-'), QLatin1Char('_'));
+        return name;
+    };
+    for (RecognizedEntity& entity : entities) {
+        const QString& title = entity.title;
+        if (entity.titleGuessed || title.size() < 4 || referred.contains(title.toLower()))
+            continue;
+        // A name is taken over the title's own reading only where two
+        // columns or more read it alike: a lone key column is as likely to
+        // be the one misread. Letters are compared as drawn: a title in
+        // capitals is not read with the glyphs of its columns.
+        const int limit = title.size() < 8 ? 1 : 2;
+        QString mended;
+        int best = limit + 1;
+        bool tie = false;
+        for (auto it = referred.cbegin(); it != referred.cend(); ++it) {
+            if (it->columns < 2 || titles.contains(it.key()) || pluralOf(title.toLower(), it.key())
+                || plain(title) == plain(it->name))
+                continue;
+            const int distance = editDistance(title, it->name, limit);
+            if (distance < best) {
+                best = distance;
+                mended = it->name;
+                tie = false;
+            } else if (distance == best) {
+                tie = true;
+            }
+        }
+        if (best <= limit && !tie) {
+            entity.title = mended;
+            titles.insert(mended.toLower());
+        }
     }
 }

@@ -11,3 +11,9 @@
 // holding it (or to a box nearer than 18), and makes the first row of a
 // box its title and the further rows its attributes.
 void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedText>& texts);
+
+// Titles read from pixels mended by the key columns that name them: where
+// no column refers to a title as "<title>_id" but one refers to a table of
+// nearly the same name that no box has ("rate_item_id" beside a title read
+// as "rate_itern"), the title is that name.
+void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities);

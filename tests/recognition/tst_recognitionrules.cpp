@@ -327,6 +327,43 @@ private Q_SLOTS:
         QVERIFY2(got.value(2).startsWith("inner*:"), qPrintable(got.value(2))); // the nested box wins, keys made up
     }
 
+    // A title misread from pixels is spelled as the key columns of other
+    // tables spell it, where two of them agree and nothing else explains
+    // the difference.
+    void titlesMendedByKeyColumns_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("columns");  // of another table; "=name" a further table
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("two columns agree") << "rate_itern" << QStringList{"rate_item_id", "rate_item_id"} << "rate_item";
+        QTest::newRow("a mark in the title") << "vi:sit" << QStringList{"visit_id", "visit_id"} << "visit";
+        QTest::newRow("a lone column") << "booking" << QStringList{"hooking_id"} << "booking";
+        QTest::newRow("the title is named") << "booking" << QStringList{"booking_id", "hooking_id", "hooking_id"}
+                                            << "booking";
+        QTest::newRow("plural table") << "users" << QStringList{"user_id", "user_id"} << "users";
+        QTest::newRow("plural in -ies") << "categories" << QStringList{"category_id", "category_id"} << "categories";
+        QTest::newRow("shown in capitals") << "PRICE LIST" << QStringList{"price_list_id", "price_list_id"}
+                                           << "PRICE LIST";
+        QTest::newRow("another box has the name")
+            << "rate_itern" << QStringList{"rate_item_id", "rate_item_id", "=rate_item"} << "rate_itern";
+        QTest::newRow("two names as near") << "parl" << QStringList{"part_id", "part_id", "pare_id", "pare_id"} << "parl";
+        QTest::newRow("too far apart") << "ledger" << QStringList{"leader_id", "leader_id"} << "ledger";
+    }
+    void titlesMendedByKeyColumns()
+    {
+        QFETCH(QString, title);
+        QFETCH(QStringList, columns);
+        QList<RecognizedEntity> entities{entity(title, {"id"}), entity("line")};
+        for (const QString& column : qAsConst(columns)) {
+            if (column.startsWith('='))
+                entities.append(entity(column.mid(1), {"id"}));
+            else
+                entities[1].attributes.append({column, QStringLiteral("int")});
+        }
+        mendTitlesByKeyColumns(entities);
+        QTEST(entities.first().title, "expected");
+    }
+
     void rowTolerance_data()
     {
         QTest::addColumn<double>("height");
