@@ -25,8 +25,11 @@ constexpr int BoxMarginY = 4;
 // A box at least this high has its column rules taken out of the rows:
 // a column inked in 17 of 20 rows or more is a rule.
 constexpr int RuledBoxRowsLeast = 40;
-// A line of text is more than this many rows of ink.
+// A line of text is more than this many rows of ink; in the gaps between
+// lines searched again at a lower threshold, more than the second: a short
+// word of small letters without ascenders ("rooms") at about 9 px.
 constexpr int LineRowsMore = 5;
+constexpr int GapLineRowsMore = 3;
 // A line reaches at most two fifths of its height onto the rows beside it
 // that are no other fill; a fill differs from the line's ground by more
 // than this.
@@ -75,7 +78,8 @@ std::vector<int> rowProfile(const QImage& mask, const QRect& inner)
 // The lines of a box between rows first and last (past the end), as
 // first row and row past the end: runs of rows with at least threshold
 // ink pixels.
-std::vector<QPair<int, int>> findTextLinesWithin(const std::vector<int>& profile, int threshold, int first, int last)
+std::vector<QPair<int, int>> findTextLinesWithin(const std::vector<int>& profile, int threshold, int first, int last,
+                                                int moreThanRows = LineRowsMore)
 {
     const int rows = last;
     const auto at = [&](int y) { return profile[static_cast<size_t>(y)]; };
@@ -90,7 +94,7 @@ std::vector<QPair<int, int>> findTextLinesWithin(const std::vector<int>& profile
         int start = y;
         while (y < rows && at(y) >= threshold)
             ++y;
-        if (y - start <= LineRowsMore)
+        if (y - start <= moreThanRows)
             continue;
         // Ascenders and descenders put few pixels in a row: the line takes
         // in the sparse rows of ink right above and below it.
@@ -121,7 +125,8 @@ std::vector<QPair<int, int>> findTextLinesWithin(const std::vector<int>& profile
 // The lines of a box. A short word of small letters in a wide box (a
 // title such as "tag") inks fewer pixels per row than the box's threshold
 // asks: a gap between lines that could hold a line is searched again at
-// half the threshold.
+// half the threshold (at the same where that is the least), for lines of
+// fewer rows too.
 std::vector<QPair<int, int>> findTextLines(const std::vector<int>& profile, int threshold)
 {
     std::vector<QPair<int, int>> lines = findTextLinesWithin(profile, threshold, 0, int(profile.size()));
@@ -129,14 +134,13 @@ std::vector<QPair<int, int>> findTextLines(const std::vector<int>& profile, int 
     // Above the first line, where a title stands, a short word on a wide
     // box fills fewer rows' pixels still.
     const int lowerAbove = std::max(2, threshold / 3);
-    if (lower >= threshold)
-        return lines;
     std::vector<QPair<int, int>> all;
     int from = 0;
     for (size_t k = 0; k <= lines.size(); ++k) {
         const int to = k < lines.size() ? lines[k].first : int(profile.size());
         if (to - from > 2 * LineRowsMore) {
-            for (const QPair<int, int>& line : findTextLinesWithin(profile, k == 0 ? lowerAbove : lower, from, to)) {
+            for (const QPair<int, int>& line : findTextLinesWithin(profile, k == 0 ? lowerAbove : lower, from, to,
+                                                                        GapLineRowsMore)) {
                 // Kept clear of the lines found already.
                 if (line.first > from && line.second < to)
                     all.push_back(line);

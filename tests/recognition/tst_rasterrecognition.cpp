@@ -323,39 +323,64 @@ private Q_SLOTS:
                      && std::abs(box.left() - left) <= 4 && std::abs(box.right() - (left + 418)) <= 4,
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
     }
-    // A short light title over a wide table filled dark: its word fills
-    // few of each row's pixels, and it is still the title, not the first
-    // row.
-    void shortTitleOnWideDarkTable()
+    // A short title is the title, not a line lost before the first row:
+    // light on a wide table filled dark, where its word fills few of each
+    // row's pixels, and small letters without ascenders ("rooms") on a
+    // narrow table's band, as schema documentation draws them at 9 px.
+    void shortTitleIsTheTitle_data()
     {
-        QImage image(760, 300, QImage::Format_RGB32);
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("light on a wide dark table") << true << "Liberation Sans" << 560 << 16 << "tag";
+        QTest::newRow("small letters on a narrow band") << false << "DejaVu Sans" << 100 << 9 << "rooms";
+    }
+    void shortTitleIsTheTitle()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, family);
+        QFETCH(int, width);
+        QFETCH(int, pixelSize);
+        QFETCH(QString, title);
+        const int rowHeight = 2 * pixelSize + 2, nameLeft = width / 4;
+        QImage image(width + 200, rowHeight * 4 + 160, QImage::Format_RGB32);
         image.fill(Qt::white);
         const QStringList names{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("total")};
         {
             QPainter p(&image);
-            QFont font(QStringLiteral("Liberation Sans"));
-            font.setPixelSize(16);
-            p.setFont(font);
-            const QRect table(40, 30, 560, 34 * 4);
-            p.fillRect(table, QColor(31, 32, 32));
-            p.setPen(QPen(QColor(200, 200, 200), 1));
+            QFont font(family);
+            font.setPixelSize(pixelSize);
+            const QColor rule = dark ? QColor(200, 200, 200) : QColor(60, 60, 60);
+            const QRect table(40, 30, width, rowHeight * 4);
+            p.fillRect(table, dark ? QColor(31, 32, 32) : Qt::white);
+            if (!dark)
+                p.fillRect(QRect(table.left(), table.top(), width, rowHeight), QColor(238, 238, 238));
+            p.setPen(QPen(rule, 1));
             p.drawRect(table);
-            p.setPen(QColor(180, 180, 180));
-            p.drawText(QRect(table.left(), table.top(), table.width(), 34), Qt::AlignCenter, QStringLiteral("tag"));
+            p.setPen(dark ? QColor(180, 180, 180) : Qt::black);
+            QFont titleFont = font;
+            titleFont.setBold(!dark);
+            p.setFont(titleFont);
+            p.drawText(QRect(table.left(), table.top(), width, rowHeight), Qt::AlignCenter, title);
+            p.setFont(font);
             for (int row = 0; row < names.size(); ++row) {
-                const QRect line(table.left(), table.top() + 34 * (row + 1), table.width(), 34);
-                p.setPen(QPen(QColor(200, 200, 200), 1));
+                const QRect line(table.left(), table.top() + rowHeight * (row + 1), width, rowHeight);
+                p.setPen(QPen(rule, 1));
                 p.drawLine(line.topLeft(), line.topRight());
-                p.drawLine(line.left() + 140, line.top(), line.left() + 140, line.bottom());
-                p.setPen(QColor(230, 230, 230));
-                p.drawText(line.adjusted(12, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("bigint"));
-                p.drawText(line.adjusted(152, 0, 0, 0), Qt::AlignVCenter, names.at(row));
+                p.setPen(dark ? QColor(230, 230, 230) : Qt::black);
+                if (dark) {
+                    p.drawLine(line.left() + nameLeft, line.top(), line.left() + nameLeft, line.bottom());
+                    p.drawText(line.adjusted(12, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("bigint"));
+                }
+                p.drawText(line.adjusted(dark ? nameLeft + 12 : 4, 0, 0, 0), Qt::AlignVCenter, names.at(row));
             }
         }
         RecognizedDiagram result;
-        QVERIFY(recognizeRasterDiagram(image, result, {QStringLiteral("Liberation Sans")}));
+        QVERIFY(recognizeRasterDiagram(image, result, {family}));
         QCOMPARE(result.entities.size(), 1);
-        QCOMPARE(result.entities.first().title, QStringLiteral("tag"));
+        QCOMPARE(result.entities.first().title, title);
         QStringList titles, attributes;
         readNames(result, titles, attributes);
         QCOMPARE(attributes, names);
