@@ -104,7 +104,15 @@ QPair<QString, QString> splitAttributeLine(const QString& text)
 QString withoutTableKind(const QString& title)
 {
     static const QRegularExpression kind(QStringLiteral("\\s*\\|?\\s*\\[[A-Za-z][A-Za-z ]*\\]$"));
-    const QString bare = QString(title).remove(kind).trimmed();
+    QString bare = QString(title).remove(kind).trimmed();
+    // A last cell without two letters or digits side by side is a mark
+    // beside the name (a connector's foot, a line drawn over the band),
+    // not a part of it.
+    static const QRegularExpression stray(QStringLiteral("\\s*\\|\\s*[^|]*$"));
+    static const QRegularExpression word(QStringLiteral("[A-Za-z0-9]{2}"));
+    const QRegularExpressionMatch last = stray.match(bare);
+    if (last.hasMatch() && last.capturedStart() > 0 && !word.match(last.captured()).hasMatch())
+        bare.truncate(last.capturedStart());
     return bare.isEmpty() ? title : bare;
 }
 

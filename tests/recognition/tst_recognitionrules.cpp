@@ -108,6 +108,11 @@ private Q_SLOTS:
         QCOMPARE(withoutTableKind("users | [VIEW]"), QString("users"));
         QCOMPARE(withoutTableKind("[VIEW]"), QString("[VIEW]"));
         QCOMPARE(withoutTableKind("totals [2024]"), QString("totals [2024]"));
+        // A mark read beside the name in a cell of its own goes; a word stays.
+        QCOMPARE(withoutTableKind("accounts | Y"), QString("accounts"));
+        QCOMPARE(withoutTableKind("labels | ,.r"), QString("labels"));
+        QCOMPARE(withoutTableKind("orders | PK"), QString("orders | PK"));
+        QCOMPARE(withoutTableKind("| ,"), QString("| ,"));
         // Also as read from a picture, whose templates have no angle brackets.
         for (const char* footer : {"< 1 | 1,643 rows | 2 >", "< 0 16 rows 1 >", "< 1    2 >", "203112 rows", "1 row",
                                    "-c 0 | 16,044 rows | 1:-", "-:Z | 0 rbws"})
