@@ -92,8 +92,11 @@ QChar matchInkShape(const InkShape& shape, const QList<GlyphTemplate>& templates
 
 // The text of one line of a binarised image (0 = ink). The templates are
 // taken from the cache at the height of the line's letters.
-// score receives the mean agreement of the letters read (may be null).
-QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCache& cache, double* score = nullptr);
+// score receives the mean agreement of the letters read (may be null). A
+// title is one name: its word spaces stand clearly wider than the gaps
+// between its letters.
+QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCache& cache, double* score = nullptr,
+                          bool title = false);
 
 // Text lines inside each box of a binarised image, box by box and top to
 // bottom within a box.

@@ -198,16 +198,18 @@ struct LineCuts
     QRect within;           // the line inside those cuts
     QStringList readings;   // every reading
     QList<double> scores;   // the agreement of each
+    bool title = false;     // the line is a box's title
 };
 
 // Anti-aliased letters are thinner or bolder depending on where the grey
 // is cut: the cut whose letters match their templates best wins. Letters
 // only a few pixels high are also read enlarged smoothly before the cut,
 // in which their strokes keep apart.
-LineCuts readAtCuts(const QImage& grey, const QRect& around, const QRect& plainWithin, int height,
+LineCuts readAtCuts(const QImage& grey, const QRect& around, const QRect& plainWithin, int height, bool title,
                     GlyphTemplateCache& cache)
 {
     LineCuts cuts;
+    cuts.title = title;
     cuts.within = plainWithin;
     const int scales = height <= SmallTextRows ? 2 : 1;
     for (int scale = 1; scale <= scales; ++scale) {
@@ -223,7 +225,7 @@ LineCuts readAtCuts(const QImage& grey, const QRect& around, const QRect& plainW
         for (const double depth : CutDepths) {
             const QImage local = binarizeTextLine(source, sourceRect, depth);
             double score = 0;
-            const QString reading = recognizeTextLine(local, sourceWithin, cache, &score);
+            const QString reading = recognizeTextLine(local, sourceWithin, cache, &score, title);
             if (scale > 1)
                 score += EnlargedReadingBonus;
             if (score > cuts.best + BetterCutBy) {
@@ -309,7 +311,7 @@ QString withFaintUnderscores(const LineCuts& cuts, const QImage& deepImage, Glyp
     if (!added)
         return cuts.text;
     double score = 0;
-    const QString reading = recognizeTextLine(joined, within, cache, &score);
+    const QString reading = recognizeTextLine(joined, within, cache, &score, cuts.title);
     if (reading.count(QLatin1Char('_')) > cuts.text.count(QLatin1Char('_')) && reading.size() == cuts.text.size()
         && score >= cuts.best - UnderscoreCostMost)
         return reading;
@@ -420,14 +422,14 @@ QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& li
     // on, from letters.
     const QRect around = lineRect.adjusted(0, -1, 0, 1) & mask.rect();
     const QRect plainWithin = lineRect.translated(-around.topLeft());
-    LineCuts cuts = readAtCuts(grey, around, plainWithin, height, cache);
+    LineCuts cuts = readAtCuts(grey, around, plainWithin, height, title, cache);
     // Bold letters run the dot of an i into its stem at the usual cuts;
     // cut thinner, they come apart. For a title, those readings take part
     // in the choices below and tell an i from an l.
     if (title) {
         for (const double depth : ThinCuts) {
             double score = 0;
-            cuts.readings.append(recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache, &score));
+            cuts.readings.append(recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache, &score, true));
             cuts.scores.append(score);
         }
     }

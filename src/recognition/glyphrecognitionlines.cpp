@@ -30,6 +30,9 @@ constexpr int RuleWidthMost = 4;
 // pixels.
 constexpr double WordSpaceShare = 0.33;
 constexpr int WordSpaceLeast = 3;
+// In a title a word space is at least this much wider than the usual gap
+// between its letters.
+constexpr int TitleSpaceOverGap = 3;
 // A stem shorter than this share of the capitals is an i that lost its dot.
 constexpr double ShortStemShare = 0.85;
 // A letter matched worse than this and at least this share of the capital
@@ -432,7 +435,7 @@ bool standsAtEvenPitch(const std::vector<Blob>& letters, int typicalGap)
 // between the letters of the line, counted without the sides that narrow
 // letters leave empty. In other faces only i, l, j and t stand a pixel
 // farther off.
-void measureSpacing(const std::vector<Blob>& letters, LineMetrics& m)
+void measureSpacing(const std::vector<Blob>& letters, LineMetrics& m, bool title)
 {
     m.spaceGap = std::max(WordSpaceLeast, int(std::lround(WordSpaceShare * m.tallest)));
     std::vector<int> widths, gaps;
@@ -445,6 +448,10 @@ void measureSpacing(const std::vector<Blob>& letters, LineMetrics& m)
     const int typicalGap = gaps.size() >= 3 ? median(gaps) : 0;
     // Gaps wider than a quarter of the capitals may be a fixed pitch.
     m.fixedPitch = typicalGap * 4 > m.tallest && standsAtEvenPitch(letters, typicalGap);
+    // Small bold letters of a title stand a pixel or two farther apart
+    // here and there; a space between its words is clearly wider.
+    if (title && gaps.size() >= 3)
+        m.spaceGap = std::max(m.spaceGap, typicalGap + TitleSpaceOverGap);
     if (m.fixedPitch) {
         gaps.clear();
         for (size_t k = 1; k < letters.size(); ++k)
@@ -790,7 +797,7 @@ QString withoutStrayStrokes(QString text)
 
 } // namespace
 
-QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCache& cache, double* score)
+QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCache& cache, double* score, bool title)
 {
     if (score)
         *score = 0;
@@ -838,7 +845,7 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
         if (letters.empty())
             return QString();
     }
-    measureSpacing(letters, metrics);
+    measureSpacing(letters, metrics, title);
 
     double bestScore = 0;
     QString text = LineReader(crop, blobs, metrics, isRule, cache, metrics.tallest, false).read(&bestScore);

@@ -326,7 +326,8 @@ private Q_SLOTS:
     // A short title is the title, not a line lost before the first row:
     // light on a wide table filled dark, where its word fills few of each
     // row's pixels, and small letters without ascenders ("rooms") on a
-    // narrow table's band, as schema documentation draws them at 9 px.
+    // narrow table's band, as schema documentation draws them at 9 px,
+    // where bold letters also stand a pixel or two apart here and there.
     void shortTitleIsTheTitle_data()
     {
         QTest::addColumn<bool>("dark");
@@ -336,6 +337,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::newRow("light on a wide dark table") << true << "Liberation Sans" << 560 << 16 << "tag";
         QTest::newRow("small letters on a narrow band") << false << "DejaVu Sans" << 100 << 9 << "rooms";
+        QTest::newRow("small bold letters standing apart") << false << "DejaVu Sans" << 120 << 9 << "reviews";
     }
     void shortTitleIsTheTitle()
     {
