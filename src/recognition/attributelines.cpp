@@ -226,8 +226,6 @@ bool looksLikeLetterNoise(const QString& text)
     return letters >= 4 && distinct.size() < 2;
 }
 
-namespace {
-
 int editDistance(const QString& a, const QString& b)
 {
     std::vector<int> row(static_cast<size_t>(b.size()) + 1);
@@ -245,6 +243,8 @@ int editDistance(const QString& a, const QString& b)
     }
     return row[static_cast<size_t>(b.size())];
 }
+
+namespace {
 
 // A key column name read with its i as an l: "ld", "ld_x", "x_ld".
 QString settleIdName(QString name)

@@ -65,3 +65,7 @@ QString settleRecognizedRow(const QString& row);
 // ("placed_ondate", "amountdecimal(12,2)") as "name type"; empty when the
 // word does not end with a type word after a name of two characters or more.
 QString splitGluedColumnType(const QString& word);
+
+// The number of single-letter insertions, deletions and substitutions that
+// make a into b.
+int editDistance(const QString& a, const QString& b);

@@ -429,7 +429,7 @@ QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& li
     if (title) {
         for (const double depth : ThinCuts) {
             double score = 0;
-            cuts.readings.append(recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache, &score, true));
+            cuts.readings.append(recognizeTextLine(binarizeTextLine(grey, around, depth), plainWithin, cache, &score, title));
             cuts.scores.append(score);
         }
     }

@@ -180,31 +180,6 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
 
 namespace {
 
-// The number of single-letter edits from a to b, or limit + 1 when more.
-int editDistance(const QString& a, const QString& b, int limit)
-{
-    if (std::abs(a.size() - b.size()) > limit)
-        return limit + 1;
-    std::vector<int> previous(static_cast<size_t>(b.size()) + 1), current(previous.size());
-    for (int j = 0; j <= b.size(); ++j)
-        previous[static_cast<size_t>(j)] = j;
-    for (int i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        int best = i;
-        for (int j = 1; j <= b.size(); ++j) {
-            const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
-            current[static_cast<size_t>(j)] = std::min({previous[static_cast<size_t>(j)] + 1,
-                                                        current[static_cast<size_t>(j) - 1] + 1,
-                                                        previous[static_cast<size_t>(j) - 1] + cost});
-            best = std::min(best, current[static_cast<size_t>(j)]);
-        }
-        if (best > limit)
-            return limit + 1;
-        std::swap(previous, current);
-    }
-    return std::min(previous.back(), limit + 1);
-}
-
 // One name is the other in the plural ("users" and "user", "categories"
 // and "category"): tables named in the plural have key columns in the
 // singular.
@@ -265,7 +240,7 @@ void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities)
             if (it->columns < 2 || titles.contains(it.key()) || pluralOf(title.toLower(), it.key())
                 || plain(title) == plain(it->name))
                 continue;
-            const int distance = editDistance(title, it->name, limit);
+            const int distance = editDistance(title, it->name);
             if (distance < best) {
                 best = distance;
                 mended = it->name;

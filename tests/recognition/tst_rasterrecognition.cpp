@@ -362,10 +362,10 @@ private Q_SLOTS:
             p.setPen(QPen(rule, 1));
             p.drawRect(table);
             p.setPen(dark ? QColor(180, 180, 180) : Qt::black);
-            QFont titleFont = font;
-            titleFont.setBold(!dark);
-            p.setFont(titleFont);
+            font.setBold(!dark);
+            p.setFont(font);
             p.drawText(QRect(table.left(), table.top(), width, rowHeight), Qt::AlignCenter, title);
+            font.setBold(false);
             p.setFont(font);
             for (int row = 0; row < names.size(); ++row) {
                 const QRect line(table.left(), table.top() + rowHeight * (row + 1), width, rowHeight);
@@ -381,10 +381,9 @@ private Q_SLOTS:
         }
         RecognizedDiagram result;
         QVERIFY(recognizeRasterDiagram(image, result, {family}));
-        QCOMPARE(result.entities.size(), 1);
-        QCOMPARE(result.entities.first().title, title);
         QStringList titles, attributes;
         readNames(result, titles, attributes);
+        QCOMPARE(titles, QStringList{title});
         QCOMPARE(attributes, names);
     }
 

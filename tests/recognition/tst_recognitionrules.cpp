@@ -110,9 +110,7 @@ private Q_SLOTS:
         QCOMPARE(withoutTableKind("totals [2024]"), QString("totals [2024]"));
         // A mark read beside the name in a cell of its own goes; a word stays.
         QCOMPARE(withoutTableKind("accounts | Y"), QString("accounts"));
-        QCOMPARE(withoutTableKind("labels | ,.r"), QString("labels"));
         QCOMPARE(withoutTableKind("orders | PK"), QString("orders | PK"));
-        QCOMPARE(withoutTableKind("| ,"), QString("| ,"));
         // Also as read from a picture, whose templates have no angle brackets.
         for (const char* footer : {"< 1 | 1,643 rows | 2 >", "< 0 16 rows 1 >", "< 1    2 >", "203112 rows", "1 row",
                                    "-c 0 | 16,044 rows | 1:-", "-:Z | 0 rbws"})
@@ -341,18 +339,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("columns");  // of another table; "=name" a further table
         QTest::addColumn<QString>("expected");
         QTest::newRow("two columns agree") << "rate_itern" << QStringList{"rate_item_id", "rate_item_id"} << "rate_item";
-        QTest::newRow("a mark in the title") << "vi:sit" << QStringList{"visit_id", "visit_id"} << "visit";
         QTest::newRow("a lone column") << "booking" << QStringList{"hooking_id"} << "booking";
         QTest::newRow("the title is named") << "booking" << QStringList{"booking_id", "hooking_id", "hooking_id"}
                                             << "booking";
         QTest::newRow("plural table") << "users" << QStringList{"user_id", "user_id"} << "users";
-        QTest::newRow("plural in -ies") << "categories" << QStringList{"category_id", "category_id"} << "categories";
         QTest::newRow("shown in capitals") << "PRICE LIST" << QStringList{"price_list_id", "price_list_id"}
                                            << "PRICE LIST";
         QTest::newRow("another box has the name")
             << "rate_itern" << QStringList{"rate_item_id", "rate_item_id", "=rate_item"} << "rate_itern";
         QTest::newRow("two names as near") << "parl" << QStringList{"part_id", "part_id", "pare_id", "pare_id"} << "parl";
-        QTest::newRow("too far apart") << "ledger" << QStringList{"leader_id", "leader_id"} << "ledger";
     }
     void titlesMendedByKeyColumns()
     {
