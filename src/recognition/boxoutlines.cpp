@@ -208,6 +208,37 @@ bool isLineEnclosure(const QImage& mask, const QRectF& box, const QList<QRectF>&
 
 } // namespace
 
+bool isUnwrittenPatch(const QImage& mask, const QRectF& box, const QList<QRectF>& boxes)
+{
+    if (mask.isNull())
+        return false;
+    std::vector<double> areas;
+    for (const QRectF& b : boxes)
+        areas.push_back(b.width() * b.height());
+    const auto middle = areas.begin() + static_cast<std::ptrdiff_t>(areas.size() / 2);
+    std::nth_element(areas.begin(), middle, areas.end());
+    if (!areas.empty() && box.width() * box.height() < SmallAreaShare * *middle)
+        return true;
+    // Beyond the sides by this much; rows (columns) this close to the
+    // edge are the outline's own.
+    const int beyond = 6, edge = 4;
+    const int left = int(std::floor(box.left())), top = int(std::floor(box.top()));
+    const int right = int(std::ceil(box.right())) - 1, bottom = int(std::ceil(box.bottom())) - 1;
+    const auto inkAll = [&](int x0, int y0, int dx, int dy, int length) {
+        for (int k = 0; k < length; ++k)
+            if (!isInk(mask, x0 + dx * k, y0 + dy * k))
+                return false;
+        return true;
+    };
+    for (int y = top + edge; y <= bottom - edge; ++y)
+        if (inkAll(left - beyond, y, 1, 0, right - left + 1 + 2 * beyond))
+            return true;
+    for (int x = left + edge; x <= right - edge; ++x)
+        if (inkAll(x, top - beyond, 0, 1, bottom - top + 1 + 2 * beyond))
+            return true;
+    return false;
+}
+
 void keepStraightOutlines(QImage& ink, QImage& closed)
 {
     if (ink.isNull())

@@ -26,3 +26,9 @@ void keepStraightOutlines(QImage& ink, QImage& closed);
 // receives the patches left out.
 QList<QRectF> withoutLineEnclosures(const QImage& mask, const QList<QRectF>& boxes,
                                     QList<QRectF>* enclosures = nullptr);
+
+// Whether the box, one of boxes with nothing written inside it, is a
+// patch of paper that connectors close rather than a table: a line runs
+// straight across it from beyond one side to beyond the opposite one, or
+// it is small beside the boxes of the picture.
+bool isUnwrittenPatch(const QImage& mask, const QRectF& box, const QList<QRectF>& boxes);

@@ -891,6 +891,19 @@ bool recognizeRasterDiagram(const QImage& image, RecognizedDiagram& result, cons
                                                      : readTextAtFullSize(full, smooth.size(), boxes, threshold, cache);
     full = QImage();
     buildEntitiesFromText(result.entities, runs);
+    // A box in which nothing at all is written, crossed by a line or small
+    // beside the others, is paper that connectors close: no table, and the
+    // lines run on through it.
+    if (!groundIsInk) {
+        for (int i = int(boxes.size()) - 1; i >= 0; --i) {
+            const RecognizedEntity& entity = result.entities.at(i);
+            if (entity.title.trimmed().isEmpty() && entity.attributes.isEmpty()
+                && isUnwrittenPatch(mask, boxes.at(i), boxes)) {
+                result.entities.removeAt(i);
+                boxes.removeAt(i);
+            }
+        }
+    }
     mendTitlesByKeyColumns(result.entities);
     // Drawings rendered large leave wider gaps in dashed lines and around
     // the labels on them.

@@ -1,5 +1,7 @@
 #include "recognition/rightangledconnectors.h"
 
+#include <QRectF>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -24,6 +26,9 @@ struct Stroke
     // Ends that meet another stroke (at a corner, or beyond a gap): they
     // end at no box.
     bool fromJoined = false, toJoined = false;
+    // Ends that the next piece of the same line follows on from, beyond a
+    // gap: a line crossing there is crossed, not turned into.
+    bool fromStraight = false, toStraight = false;
 };
 
 // The runs of set pixels of at least MinStroke along rows (horizontal) or
@@ -85,6 +90,40 @@ std::vector<Stroke> strokesOf(const std::vector<uchar>& bits, int w, int h, int 
     return strokes;
 }
 
+// The strokes less the runs of ink that are no lines: short strokes
+// crowded together are the letters of a word written on the lines
+// (thickened into runs of ink), and thin runs lying along a longer stroke,
+// touching it and within its length, are its thickening or a word written
+// over it. Taken for corners, they would join the lines they lie on.
+std::vector<Stroke> withoutLettering(const std::vector<Stroke>& strokes)
+{
+    const auto shortStroke = [](const Stroke& s) { return s.to - s.from < 2.5 * MinStroke; };
+    const auto area = [](const Stroke& s) {
+        const double half = 0.5 * s.rows + 3;
+        return s.horizontal ? QRectF(s.from - 3, s.at - half, s.to - s.from + 6, 2 * half)
+                            : QRectF(s.at - half, s.from - 3, 2 * half, s.to - s.from + 6);
+    };
+    const auto alongLonger = [](const Stroke& a, const Stroke& b) {
+        return b.horizontal == a.horizontal && b.to - b.from > a.to - a.from && a.rows <= 2
+            && std::abs(a.at - b.at) <= 0.5 * (a.rows + b.rows) + 1 && a.from >= b.from - 3 && a.to <= b.to + 3;
+    };
+    std::vector<Stroke> kept;
+    for (size_t i = 0; i < strokes.size(); ++i) {
+        const Stroke& a = strokes[i];
+        int crowd = 0;
+        bool along = false;
+        for (size_t j = 0; j < strokes.size(); ++j) {
+            if (j == i)
+                continue;
+            crowd += shortStroke(a) && shortStroke(strokes[j]) && area(a).intersects(area(strokes[j]));
+            along = along || alongLonger(a, strokes[j]);
+        }
+        if (crowd < 2 && !along)
+            kept.push_back(a);
+    }
+    return kept;
+}
+
 } // namespace
 
 RightAngledLinks traceRightAngledConnectors(const std::vector<QPoint>& pixels, const QList<QRectF>& boxes,
@@ -114,6 +153,7 @@ RightAngledLinks traceRightAngledConnectors(const std::vector<QPoint>& pixels, c
     if (!out.rightAngled)
         return out;
 
+    strokes = withoutLettering(strokes);
     const int n = int(strokes.size());
     std::vector<int> parent(static_cast<size_t>(n));
     std::iota(parent.begin(), parent.end(), 0);
@@ -137,45 +177,53 @@ RightAngledLinks traceRightAngledConnectors(const std::vector<QPoint>& pixels, c
         return count >= 6;
     };
     const double wordReach = 14.0 * gapReach;
-    for (int i = 0; i < n; ++i) {
-        for (int j = i + 1; j < n; ++j) {
-            Stroke& a = strokes[static_cast<size_t>(i)];
-            Stroke& b = strokes[static_cast<size_t>(j)];
-            bool meet = false;
-            if (a.horizontal == b.horizontal) {
-                if (std::abs(a.at - b.at) <= 2.5) {
-                    Stroke& first = a.from <= b.from ? a : b;
-                    Stroke& second = a.from <= b.from ? b : a;
-                    const double gap = second.from - first.to;
-                    meet = gap <= 2.0 * gapReach
-                           || (gap <= (a.horizontal ? wordReach : 0.5 * wordReach) && inkBetween(first, first.to, second.from));
-                    if (meet && gap > 0) {
-                        first.toJoined = true;
-                        second.fromJoined = true;
+    // Pieces of one line first, then the corners between lines.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < n; ++i) {
+            for (int j = i + 1; j < n; ++j) {
+                Stroke& a = strokes[static_cast<size_t>(i)];
+                Stroke& b = strokes[static_cast<size_t>(j)];
+                if ((a.horizontal == b.horizontal) != (pass == 0))
+                    continue;
+                bool meet = false;
+                if (a.horizontal == b.horizontal) {
+                    if (std::abs(a.at - b.at) <= 2.5) {
+                        Stroke& first = a.from <= b.from ? a : b;
+                        Stroke& second = a.from <= b.from ? b : a;
+                        const double gap = second.from - first.to;
+                        meet = gap <= 2.0 * gapReach
+                               || (gap <= (a.horizontal ? wordReach : 0.5 * wordReach) && inkBetween(first, first.to, second.from));
+                        if (meet && gap > 0) {
+                            first.toJoined = first.toStraight = true;
+                            second.fromJoined = second.fromStraight = true;
+                        }
                     }
+                } else {
+                    Stroke& hs = a.horizontal ? a : b;
+                    Stroke& vs = a.horizontal ? b : a;
+                    const bool alongH = vs.at >= hs.from - CornerReach && vs.at <= hs.to + CornerReach;
+                    const bool alongV = hs.at >= vs.from - CornerReach && hs.at <= vs.to + CornerReach;
+                    const bool hFrom = !hs.fromStraight && std::abs(vs.at - hs.from) <= CornerReach;
+                    const bool hTo = !hs.toStraight && std::abs(vs.at - hs.to) <= CornerReach;
+                    const bool vFrom = !vs.fromStraight && std::abs(hs.at - vs.from) <= CornerReach;
+                    const bool vTo = !vs.toStraight && std::abs(hs.at - vs.to) <= CornerReach;
+                    const bool endsH = hFrom || hTo, endsV = vFrom || vTo;
+                    // A corner, or one stroke running into the other; strokes
+                    // crossing go on each their own way.
+                    // A short stroke across another, sticking out on both
+                    // sides, is a bar marking the end, not a line of its own.
+                    const auto bar = [](const Stroke& across, double at) {
+                        return across.to - across.from < 2.5 * MinStroke && at - across.from >= 2.5 && across.to - at >= 2.5;
+                    };
+                    meet = alongH && alongV && (endsH || endsV) && !bar(vs, hs.at) && !bar(hs, vs.at);
+                    if (meet && endsH)
+                        (hFrom ? hs.fromJoined : hs.toJoined) = true;
+                    if (meet && endsV)
+                        (vFrom ? vs.fromJoined : vs.toJoined) = true;
                 }
-            } else {
-                Stroke& hs = a.horizontal ? a : b;
-                Stroke& vs = a.horizontal ? b : a;
-                const bool alongH = vs.at >= hs.from - CornerReach && vs.at <= hs.to + CornerReach;
-                const bool alongV = hs.at >= vs.from - CornerReach && hs.at <= vs.to + CornerReach;
-                const bool endsH = std::min(std::abs(vs.at - hs.from), std::abs(vs.at - hs.to)) <= CornerReach;
-                const bool endsV = std::min(std::abs(hs.at - vs.from), std::abs(hs.at - vs.to)) <= CornerReach;
-                // A corner, or one stroke running into the other; strokes
-                // crossing go on each their own way.
-                // A short stroke across another, sticking out on both
-                // sides, is a bar marking the end, not a line of its own.
-                const auto bar = [](const Stroke& across, double at) {
-                    return across.to - across.from < 2.5 * MinStroke && at - across.from >= 2.5 && across.to - at >= 2.5;
-                };
-                meet = alongH && alongV && (endsH || endsV) && !bar(vs, hs.at) && !bar(hs, vs.at);
-                if (meet && endsH)
-                    (std::abs(vs.at - hs.from) <= CornerReach ? hs.fromJoined : hs.toJoined) = true;
-                if (meet && endsV)
-                    (std::abs(hs.at - vs.from) <= CornerReach ? vs.fromJoined : vs.toJoined) = true;
+                if (meet)
+                    parent[static_cast<size_t>(root(i))] = root(j);
             }
-            if (meet)
-                parent[static_cast<size_t>(root(i))] = root(j);
         }
     }
 

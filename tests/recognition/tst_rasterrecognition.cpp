@@ -580,6 +580,73 @@ private Q_SLOTS:
         }
     }
 
+    // Connectors routed at right angles, the way diagram editors draw them,
+    // each link its own two boxes: where a word is written across two lines
+    // running side by side, where the gap around a word ends at a line it
+    // crosses, and where two of them close a patch of paper beside a box.
+    void rightAngledConnectorsKeepTheirEnds_data()
+    {
+        QTest::addColumn<int>("picture");
+        QTest::newRow("word across two lines") << 0;
+        QTest::newRow("word ending at a crossing") << 1;
+        QTest::newRow("patch closed by two lines") << 2;
+    }
+    void rightAngledConnectorsKeepTheirEnds()
+    {
+        QFETCH(int, picture);
+        const QRect l1(40, 40, 160, 100), l2(40, 320, 160, 100), r1(600, 40, 160, 100), r2(600, 320, 160, 100);
+        // The last one light on a dark ground, boxes and all.
+        const QColor ground = picture == 2 ? QColor(30, 31, 36) : QColor(Qt::white);
+        const QColor ink = picture == 2 ? QColor(170, 170, 170) : QColor(Qt::black);
+        const RecognizedDiagram result = recognizeDrawing({800, 460}, {}, [&](QPainter& p) {
+            p.fillRect(QRect(0, 0, 800, 460), ground);
+            p.setPen(QPen(ink, 1));
+            p.setBrush(Qt::NoBrush);
+            for (const QRect& box : {l1, l2, r1, r2})
+                p.drawRect(box);
+            const auto word = [&](QPoint centre) {
+                QFont font(QStringLiteral("Liberation Sans"));
+                font.setPixelSize(12);
+                p.setFont(font);
+                const QRect patch(centre.x() - 28, centre.y() - 8, 56, 16);
+                p.fillRect(patch, ground);
+                p.drawText(patch, Qt::AlignCenter, QStringLiteral("refers to"));
+            };
+            if (picture == 0) {
+                // Side by side 14 pixels apart, a word on each.
+                p.drawPolyline(QPolygon{QPoint(200, 70), QPoint(500, 70), QPoint(500, 360), QPoint(600, 360)});
+                p.drawPolyline(QPolygon{QPoint(200, 380), QPoint(300, 380), QPoint(300, 84), QPoint(600, 84)});
+                word(QPoint(400, 70));
+                word(QPoint(400, 84));
+            } else if (picture == 1) {
+                p.drawPolyline(QPolygon{QPoint(200, 70), QPoint(320, 70), QPoint(320, 360), QPoint(600, 360)});
+                p.drawPolyline(QPolygon{QPoint(200, 380), QPoint(412, 380), QPoint(412, 82), QPoint(600, 82)});
+                word(QPoint(382, 360));
+            } else {
+                p.drawPolyline(QPolygon{QPoint(200, 70), QPoint(240, 70), QPoint(240, 112), QPoint(560, 112), QPoint(560, 360),
+                                        QPoint(600, 360)});
+                p.drawPolyline(QPolygon{QPoint(200, 100), QPoint(252, 100), QPoint(252, 20), QPoint(680, 20), QPoint(680, 40)});
+                // Rows written up to the box's side.
+                QFont font(QStringLiteral("Liberation Sans"));
+                font.setPixelSize(14);
+                p.setFont(font);
+                for (int row = 0; row < 5; ++row)
+                    p.drawText(QRect(44, 44 + 18 * row, 154, 18), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("owner_id bigint"));
+            }
+        });
+        QCOMPARE(result.entities.size(), 4);
+        const auto linked = [&](const QRect& first, const QRect& second) {
+            return std::any_of(result.links.begin(), result.links.end(), [&](const RecognizedLink& link) {
+                const QRectF from = result.entities.at(link.from).box, to = result.entities.at(link.to).box;
+                return (from.contains(first.center()) && to.contains(second.center()))
+                    || (from.contains(second.center()) && to.contains(first.center()));
+            });
+        };
+        QCOMPARE(result.links.size(), 2);
+        QVERIFY(linked(l1, r2));
+        QVERIFY(picture < 2 ? linked(l2, r1) : linked(l1, r1));
+    }
+
     // Words of the alphabet written in the template face at the sizes of
     // diagram text read back letter for letter, both weights.
     void generatedWords_data()
