@@ -233,15 +233,15 @@ private Q_SLOTS:
         QTest::newRow("bundled, 20 tables") << "links-10-bundled-png.png" << 24 << 1;
         QTest::newRow("bundled, 20 tables, SVG") << "links-10-bundled-svg.svg" << 26 << 0;
         QTest::newRow("bundled polylines, 30 tables, SVG") << "links-12-bundled-svg.svg" << 48 << 1;
-        QTest::newRow("polylines, 5 tables") << "links-14-polyline-png.png" << 2 << 0;
+        QTest::newRow("polylines, 5 tables") << "links-14-polyline-png.png" << 5 << 0;
         QTest::newRow("polylines, 5 tables, SVG") << "links-14-polyline-svg.svg" << 5 << 0;
         QTest::newRow("right angles, 24 tables") << "links-16-ortho-png.png" << 28 << 6;
         QTest::newRow("right angles, 24 tables, SVG") << "links-16-ortho-svg.svg" << 35 << 0;
-        QTest::newRow("words on lines, 5 tables") << "drawn-links-02.png" << 3 << 1;
+        QTest::newRow("words on lines, 5 tables") << "drawn-links-02.png" << 3 << 0;
         QTest::newRow("words on lines, 12 tables") << "drawn-links-04.png" << 7 << 5;
-        QTest::newRow("words on lines, dark, 10 tables") << "drawn-links-06.png" << 3 << 2;
+        QTest::newRow("words on lines, dark, 10 tables") << "drawn-links-06.png" << 5 << 2;
         QTest::newRow("words on lines, 14 tables") << "drawn-links-08.png" << 14 << 0;
-        QTest::newRow("words on lines, dark, 18 tables") << "drawn-links-10.png" << 13 << 7;
+        QTest::newRow("words on lines, dark, 18 tables") << "drawn-links-10.png" << 13 << 6;
     }
     void links()
     {
