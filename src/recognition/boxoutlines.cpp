@@ -197,12 +197,25 @@ bool leansOnBox(const QRectF& box, const QList<QRectF>& boxes)
     return false;
 }
 
-bool isLineEnclosure(const QImage& mask, const QRectF& box, const QList<QRectF>& boxes, double medianArea)
+// The median area of the boxes; 0 for none.
+double medianArea(const QList<QRectF>& boxes)
+{
+    std::vector<double> areas;
+    for (const QRectF& box : boxes)
+        areas.push_back(box.width() * box.height());
+    if (areas.empty())
+        return 0;
+    const auto middle = areas.begin() + static_cast<std::ptrdiff_t>(areas.size() / 2);
+    std::nth_element(areas.begin(), middle, areas.end());
+    return *middle;
+}
+
+bool isLineEnclosure(const QImage& mask, const QRectF& box, const QList<QRectF>& boxes, double median)
 {
     const int corners = continuedCorners(mask, box);
     return corners >= ContinuedCornersLeast
         || (corners >= ContinuedCornersOfSmallLeast
-            && (box.width() * box.height() < SmallAreaShare * medianArea || insideInkShare(mask, box) < EmptyInkShare
+            && (box.width() * box.height() < SmallAreaShare * median || insideInkShare(mask, box) < EmptyInkShare
                 || leansOnBox(box, boxes)));
 }
 
@@ -212,12 +225,7 @@ bool isUnwrittenPatch(const QImage& mask, const QRectF& box, const QList<QRectF>
 {
     if (mask.isNull())
         return false;
-    std::vector<double> areas;
-    for (const QRectF& b : boxes)
-        areas.push_back(b.width() * b.height());
-    const auto middle = areas.begin() + static_cast<std::ptrdiff_t>(areas.size() / 2);
-    std::nth_element(areas.begin(), middle, areas.end());
-    if (!areas.empty() && box.width() * box.height() < SmallAreaShare * *middle)
+    if (box.width() * box.height() < SmallAreaShare * medianArea(boxes))
         return true;
     // Beyond the sides by this much; rows (columns) this close to the
     // edge are the outline's own.
@@ -262,15 +270,10 @@ void keepStraightOutlines(QImage& ink, QImage& closed)
 
 QList<QRectF> withoutLineEnclosures(const QImage& mask, const QList<QRectF>& boxes, QList<QRectF>* enclosures)
 {
-    std::vector<double> areas;
-    for (const QRectF& box : boxes)
-        areas.push_back(box.width() * box.height());
-    const auto middle = areas.begin() + static_cast<std::ptrdiff_t>(areas.size() / 2);
-    std::nth_element(areas.begin(), middle, areas.end());
-    const double medianArea = areas.empty() ? 0 : *middle;
+    const double median = medianArea(boxes);
     QList<QRectF> kept;
     for (const QRectF& box : boxes) {
-        if (mask.isNull() || !isLineEnclosure(mask, box, boxes, medianArea))
+        if (mask.isNull() || !isLineEnclosure(mask, box, boxes, median))
             kept.append(box);
         else if (enclosures)
             enclosures->append(box);

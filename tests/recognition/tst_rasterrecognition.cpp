@@ -61,6 +61,16 @@ QPair<int, int> namesFound(const RecognizedDiagram& reading, const QStringList& 
     return {gotTitles, gotAttributes};
 }
 
+// Whether a link of the reading joins the boxes found over the two drawn.
+bool boxesLinked(const RecognizedDiagram& reading, const QRect& first, const QRect& second)
+{
+    return std::any_of(reading.links.begin(), reading.links.end(), [&](const RecognizedLink& link) {
+        const QRectF from = reading.entities.at(link.from).box, to = reading.entities.at(link.to).box;
+        return (from.contains(first.center()) && to.contains(second.center()))
+            || (from.contains(second.center()) && to.contains(first.center()));
+    });
+}
+
 // Boxes outlined with a 2 px black pen on white, the connectors drawn
 // before them by `draw` (with that pen set), then read.
 RecognizedDiagram recognizeDrawing(QSize size, const QList<QRect>& boxes, const std::function<void(QPainter&)>& draw)
@@ -381,6 +391,7 @@ private Q_SLOTS:
         }
         RecognizedDiagram result;
         QVERIFY(recognizeRasterDiagram(image, result, {family}));
+        QCOMPARE(result.entities.size(), 1);
         QStringList titles, attributes;
         readNames(result, titles, attributes);
         QCOMPARE(titles, QStringList{title});
@@ -535,13 +546,7 @@ private Q_SLOTS:
             connect(QPointF(369, under.bottom()), QPointF(520, d.top()), false, true);
         });
         QCOMPARE(result.entities.size(), 7);
-        const auto linked = [&](const QRect& first, const QRect& second) {
-            return std::any_of(result.links.begin(), result.links.end(), [&](const RecognizedLink& link) {
-                const QRectF from = result.entities.at(link.from).box, to = result.entities.at(link.to).box;
-                return (from.contains(first.center()) && to.contains(second.center()))
-                    || (from.contains(second.center()) && to.contains(first.center()));
-            });
-        };
+        const auto linked = [&](const QRect& first, const QRect& second) { return boxesLinked(result, first, second); };
         for (const QRect& box : {a, d})
             QVERIFY2(!linked(box, under), "the box a line runs under is not linked");
         QVERIFY2(linked(a, d), "the line under the box links its far ends");
@@ -635,13 +640,7 @@ private Q_SLOTS:
             }
         });
         QCOMPARE(result.entities.size(), 4);
-        const auto linked = [&](const QRect& first, const QRect& second) {
-            return std::any_of(result.links.begin(), result.links.end(), [&](const RecognizedLink& link) {
-                const QRectF from = result.entities.at(link.from).box, to = result.entities.at(link.to).box;
-                return (from.contains(first.center()) && to.contains(second.center()))
-                    || (from.contains(second.center()) && to.contains(first.center()));
-            });
-        };
+        const auto linked = [&](const QRect& first, const QRect& second) { return boxesLinked(result, first, second); };
         QCOMPARE(result.links.size(), 2);
         QVERIFY(linked(l1, r2));
         QVERIFY(picture < 2 ? linked(l2, r1) : linked(l1, r1));
