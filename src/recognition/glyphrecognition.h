@@ -76,6 +76,9 @@ struct GlyphTemplateCache
         double score = 0;
     };
     QHash<QByteArray, Reading> readings;
+    // Long lines of small letters read so far that stand at an even pitch
+    // (a fixed-pitch face) and that do not.
+    int evenPitchLines = 0, unevenPitchLines = 0;
 };
 
 // Templates of every family at the pixel size whose tall letters (small

@@ -412,10 +412,16 @@ bool cutJoinedUnderscores(QImage& crop, const std::vector<Blob>& letters, const 
 // Wide gaps alone do not make a fixed pitch (small text of some faces is
 // set loosely): the letters must also stand at even distances, centre to
 // centre, whatever their widths.
-bool standsAtEvenPitch(const std::vector<Blob>& letters, int typicalGap)
+bool standsAtEvenPitch(const std::vector<Blob>& letters, int typicalGap, GlyphTemplateCache& cache)
 {
-    // Steps off their median by at most this share of it are even.
+    // Steps off their median by at most this share of it (a pixel at
+    // least) are even.
     constexpr double EvenStepShare = 0.12;
+    // Small letters are measured to the pixel, to which the steps of a
+    // proportional face agree by chance over a short line: a line of
+    // fewer steps than this follows what the longer lines of the picture
+    // showed, where they showed anything.
+    constexpr size_t SmallEvenStepsLeast = 6;
     std::vector<double> steps;
     for (size_t k = 1; k < letters.size(); ++k) {
         if (letters[k].left - letters[k - 1].right <= 2 * typicalGap)
@@ -427,7 +433,16 @@ bool standsAtEvenPitch(const std::vector<Blob>& letters, int typicalGap)
     std::vector<double> spread;
     for (const double d : steps)
         spread.push_back(std::abs(d - step));
-    return median(spread) <= std::max(1.0, EvenStepShare * step);
+    const bool even = median(spread) <= std::max(1.0, EvenStepShare * step);
+    if (EvenStepShare * step >= 1.0)
+        return even;
+    if (steps.size() >= SmallEvenStepsLeast) {
+        (even ? cache.evenPitchLines : cache.unevenPitchLines) += 1;
+        return even;
+    }
+    if (cache.evenPitchLines + cache.unevenPitchLines > 0)
+        return even && cache.evenPitchLines > cache.unevenPitchLines;
+    return even;
 }
 
 // Letters of a fixed-pitch face stand wide apart, the narrow ones (i, l,
@@ -435,7 +450,7 @@ bool standsAtEvenPitch(const std::vector<Blob>& letters, int typicalGap)
 // between the letters of the line, counted without the sides that narrow
 // letters leave empty. In other faces only i, l, j and t stand a pixel
 // farther off.
-void measureSpacing(const std::vector<Blob>& letters, LineMetrics& m, bool title)
+void measureSpacing(const std::vector<Blob>& letters, LineMetrics& m, bool title, GlyphTemplateCache& cache)
 {
     m.spaceGap = std::max(WordSpaceLeast, int(std::lround(WordSpaceShare * m.tallest)));
     std::vector<int> widths, gaps;
@@ -447,7 +462,7 @@ void measureSpacing(const std::vector<Blob>& letters, LineMetrics& m, bool title
     m.typicalWidth = median(widths);
     const int typicalGap = gaps.size() >= 3 ? median(gaps) : 0;
     // Gaps wider than a quarter of the capitals may be a fixed pitch.
-    m.fixedPitch = typicalGap * 4 > m.tallest && standsAtEvenPitch(letters, typicalGap);
+    m.fixedPitch = typicalGap * 4 > m.tallest && standsAtEvenPitch(letters, typicalGap, cache);
     // Small bold letters of a title stand a pixel or two farther apart
     // here and there; a space between its words is clearly wider.
     if (title && gaps.size() >= 3)
@@ -845,7 +860,7 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
         if (letters.empty())
             return QString();
     }
-    measureSpacing(letters, metrics, title);
+    measureSpacing(letters, metrics, title, cache);
 
     double bestScore = 0;
     QString text = LineReader(crop, blobs, metrics, isRule, cache, metrics.tallest, false).read(&bestScore);

@@ -338,6 +338,24 @@ private Q_SLOTS:
     // row's pixels, and small letters without ascenders ("rooms") on a
     // narrow table's band, as schema documentation draws them at 9 px,
     // where bold letters also stand a pixel or two apart here and there.
+    // A short row of small letters in a proportional face ("PK | id int")
+    // may stand at what looks like an even pitch by chance, and as in a
+    // fixed-pitch face its word space was taken for a gap between letters
+    // ("idint", then read as a type). Every table of this picture keys
+    // its rows on "id int", in a small sans face light on dark.
+    void shortRowsKeepTheirWordSpaces()
+    {
+        QString error;
+        const RecognizedDiagram result = recognizeDiagram(dataFile(QStringLiteral("drawn-links-13.png")), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(result.entities.size(), 16);
+        for (const RecognizedEntity& entity : result.entities) {
+            QVERIFY2(!entity.attributes.isEmpty(), qPrintable(entity.title));
+            QCOMPARE(entity.attributes.first().name, QStringLiteral("id"));
+            QCOMPARE(entity.attributes.first().type, QStringLiteral("int"));
+        }
+    }
+
     void shortTitleIsTheTitle_data()
     {
         QTest::addColumn<bool>("dark");
