@@ -59,6 +59,10 @@ constexpr double SmallLettersBetterBy = 0.02;
 // row more turns the pieces of a broken letter into other letters).
 constexpr double TallerLettersBetterBy = 0.03;
 constexpr int TallerLettersRowsLeast = 9;
+// Small letters (from this many rows to two more than the least above)
+// whose tallest is a t stand two rows short of the ascenders: they are
+// also read against templates two rows taller.
+constexpr int SmallTallerLettersRowsLeast = 7;
 
 struct Blob
 {
@@ -880,6 +884,8 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
     // read against templates a row taller.
     if (metrics.tallest >= TallerLettersRowsLeast)
         readAlso(metrics.tallest + 1, false, TallerLettersBetterBy);
+    if (metrics.tallest >= SmallTallerLettersRowsLeast && metrics.tallest < TallerLettersRowsLeast + 2)
+        readAlso(metrics.tallest + 2, false, TallerLettersBetterBy);
     if (metrics.shortest >= EvenHeightShare * metrics.tallest)
         readAlso(metrics.tallest, true, SmallLettersBetterBy);
     text = withLigaturesSpelled(withoutStrayStrokes(text));

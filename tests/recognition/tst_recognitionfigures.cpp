@@ -86,16 +86,16 @@ private Q_SLOTS:
         QTest::newRow("dark, DejaVu") << "painted-dark-dejavu.png" << 6 << 6 << 20 << 5 << 0 << true;
         QTest::newRow("header bands") << "painted-header-bands.png" << 6 << 6 << 19 << 5 << 0 << true;
         QTest::newRow("header bands, 1.5, jpeg") << "painted-header-bands-150.jpg" << 6 << 6 << 19 << 5 << 0 << true;
-        QTest::newRow("key columns") << "painted-key-columns.png" << 6 << 6 << 20 << 5 << 0 << true;
+        QTest::newRow("key columns") << "painted-key-columns.png" << 6 << 6 << 21 << 5 << 0 << true;
         QTest::newRow("neighbours") << "painted-neighbours.png" << 6 << 3 << 20 << 3 << 0 << true;
         QTest::newRow("Graphviz, schema doc") << "graphviz-schema-doc.png" << 6 << 6 << 21 << 7 << 0 << true;
         QTest::newRow("Graphviz, table doc") << "graphviz-table-doc.png" << 6 << 6 << 19 << 7 << 1 << true;
         // Mermaid renders (mermaid-cli 11, scale 1 and 0.75) of ruled tables
         // with type, name, key and comment columns, 5 to 64 tables.
         QTest::newRow("Mermaid, 64 tables") << "mermaid-events-64-s1.png" << 64 << 64 << 368 << 31 << 53 << false;
-        QTest::newRow("Mermaid, 64 tables, 0.75") << "mermaid-events-64-s075.png" << 64 << 49 << 272 << 29 << 45 << false;
+        QTest::newRow("Mermaid, 64 tables, 0.75") << "mermaid-events-64-s075.png" << 64 << 51 << 272 << 29 << 45 << false;
         QTest::newRow("Mermaid, 30 tables") << "mermaid-school-30-s1.png" << 30 << 29 << 179 << 17 << 9 << false;
-        QTest::newRow("Mermaid, 30 tables, 0.75") << "mermaid-school-30-s075.png" << 30 << 28 << 135 << 13 << 9 << false;
+        QTest::newRow("Mermaid, 30 tables, 0.75") << "mermaid-school-30-s075.png" << 30 << 29 << 136 << 13 << 9 << false;
         QTest::newRow("Mermaid, 5 tables") << "mermaid-library-5-s1.png" << 5 << 5 << 24 << 1 << 0 << false;
         QTest::newRow("Mermaid, 5 tables, 0.75") << "mermaid-library-5-s075.png" << 5 << 4 << 20 << 1 << 0 << false;
         // Tuning renders (light and dark, scale 1 and 0.75) the link rules
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QTest::newRow("Mermaid, 24 tables, tuning") << "mermaid-tune-24-s1.png" << 24 << 24 << 141 << 19 << 18 << false;
         QTest::newRow("Mermaid dark, 24 tables, 0.75, tuning") << "mermaid-tune-24-dark-s075.png" << 24 << 20 << 118 << 9 << 2
                                                                << false;
-        QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 30 << 174 << 22 << 27 << false;
+        QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 32 << 174 << 22 << 27 << false;
         QTest::newRow("Mermaid dark, 36 tables, tuning") << "mermaid-tune-36-dark-s1.png" << 36 << 35 << 229 << 7 << 7 << false;
         // Small titles light on bands, whose underscores are a faint row.
         QTest::newRow("bands, 11 px, tuning") << "painted-bands-tune-d.png" << 16 << 10 << 76 << 10 << 0 << false;
@@ -112,9 +112,9 @@ private Q_SLOTS:
         // (other pictures of each kind were): Mermaid's dark theme, light
         // rows and letters on tables filled dark on white paper ...
         QTest::newRow("Mermaid dark, 5 tables") << "mermaid-library-5-dark-s1.png" << 5 << 5 << 23 << 1 << 0 << false;
-        QTest::newRow("Mermaid dark, 30 tables, 0.75") << "mermaid-school-30-dark-s075.png" << 30 << 27 << 145 << 2 << 1
+        QTest::newRow("Mermaid dark, 30 tables, 0.75") << "mermaid-school-30-dark-s075.png" << 30 << 28 << 146 << 2 << 1
                                                        << false;
-        QTest::newRow("Mermaid dark, 64 tables, 0.75") << "mermaid-events-64-dark-s075.png" << 64 << 50 << 281 << 16 << 36
+        QTest::newRow("Mermaid dark, 64 tables, 0.75") << "mermaid-events-64-dark-s075.png" << 64 << 54 << 281 << 16 << 36
                                                        << false;
         // ... coloured title bands over white bodies without an outline on
         // tinted or dark paper, key icons and a watermark (Liberation Sans,
@@ -125,7 +125,7 @@ private Q_SLOTS:
         // ... key | type | name cells under a tinted title band (12 to 18 px,
         // 8 to 64 tables) ...
         QTest::newRow("cells, 8 tables") << "painted-cells-score-a.png" << 8 << 7 << 50 << 4 << 0 << false;
-        QTest::newRow("cells, dark, 28 tables") << "painted-cells-score-b.png" << 28 << 26 << 157 << 19 << 0 << false;
+        QTest::newRow("cells, dark, 28 tables") << "painted-cells-score-b.png" << 28 << 27 << 157 << 19 << 0 << false;
         QTest::newRow("cells, 64 tables") << "painted-cells-score-c.png" << 64 << 62 << 342 << 47 << 0 << false;
         // ... and Graphviz PNG drawings of schema documentation: bold titles
         // on a tinted band with a table icon, key icons, footers of counts.
@@ -168,7 +168,7 @@ private Q_SLOTS:
         qInfo("all pictures: %s", qPrintable(total.describe()));
         qInfo("titles %.1f %% (goal 85), attribute names %.1f %% (goal 75), characters %.1f %% (goal 85), "
               "invented links %.1f %% of found (goal at most 5)", titles, attributes, characters, invented);
-        QVERIFY2(titles >= 88.3 && attributes >= 84.7 && characters >= 90.9 && invented <= 2.0,
+        QVERIFY2(titles >= 88.3 && attributes >= 85.2 && characters >= 91.8 && invented <= 2.0,
                  qPrintable(total.describe()));
     }
 
