@@ -107,19 +107,24 @@ std::vector<Stroke> withoutLettering(const std::vector<Stroke>& strokes)
         return b.horizontal == a.horizontal && b.to - b.from > a.to - a.from && a.rows <= 2
             && std::abs(a.at - b.at) <= 0.5 * (a.rows + b.rows) + 1 && a.from >= b.from - 3 && a.to <= b.to + 3;
     };
+    std::vector<bool> isShort;
+    std::vector<QRectF> areas;
+    for (const Stroke& s : strokes) {
+        isShort.push_back(shortStroke(s));
+        areas.push_back(area(s));
+    }
     std::vector<Stroke> kept;
     for (size_t i = 0; i < strokes.size(); ++i) {
-        const Stroke& a = strokes[i];
         int crowd = 0;
         bool along = false;
         for (size_t j = 0; j < strokes.size(); ++j) {
             if (j == i)
                 continue;
-            crowd += shortStroke(a) && shortStroke(strokes[j]) && area(a).intersects(area(strokes[j]));
-            along = along || alongLonger(a, strokes[j]);
+            crowd += isShort[i] && isShort[j] && areas[i].intersects(areas[j]);
+            along = along || alongLonger(strokes[i], strokes[j]);
         }
         if (crowd < 2 && !along)
-            kept.push_back(a);
+            kept.push_back(strokes[i]);
     }
     return kept;
 }
@@ -177,55 +182,58 @@ RightAngledLinks traceRightAngledConnectors(const std::vector<QPoint>& pixels, c
         return count >= 6;
     };
     const double wordReach = 14.0 * gapReach;
+    // Two pieces of one line, in line and apart by a gap (the word written
+    // there, or a dash); their ends there are followed on from.
+    const auto piecesOfOneLine = [&](Stroke& a, Stroke& b) {
+        if (std::abs(a.at - b.at) > 2.5)
+            return false;
+        Stroke& first = a.from <= b.from ? a : b;
+        Stroke& second = a.from <= b.from ? b : a;
+        const double gap = second.from - first.to;
+        const bool meet = gap <= 2.0 * gapReach
+                          || (gap <= (a.horizontal ? wordReach : 0.5 * wordReach) && inkBetween(first, first.to, second.from));
+        if (meet && gap > 0) {
+            first.toJoined = first.toStraight = true;
+            second.fromJoined = second.fromStraight = true;
+        }
+        return meet;
+    };
+    // A short stroke across another, sticking out on both sides, is a bar
+    // marking the end, not a line of its own.
+    const auto bar = [](const Stroke& across, double at) {
+        return across.to - across.from < 2.5 * MinStroke && at - across.from >= 2.5 && across.to - at >= 2.5;
+    };
+    // A corner, or one stroke running into the other; strokes crossing go
+    // on each their own way, and so does a line through an end that the
+    // next piece of it follows on from.
+    const auto corner = [&](Stroke& a, Stroke& b) {
+        Stroke& hs = a.horizontal ? a : b;
+        Stroke& vs = a.horizontal ? b : a;
+        const bool alongH = vs.at >= hs.from - CornerReach && vs.at <= hs.to + CornerReach;
+        const bool alongV = hs.at >= vs.from - CornerReach && hs.at <= vs.to + CornerReach;
+        const bool hFrom = !hs.fromStraight && std::abs(vs.at - hs.from) <= CornerReach;
+        const bool hTo = !hs.toStraight && std::abs(vs.at - hs.to) <= CornerReach;
+        const bool vFrom = !vs.fromStraight && std::abs(hs.at - vs.from) <= CornerReach;
+        const bool vTo = !vs.toStraight && std::abs(hs.at - vs.to) <= CornerReach;
+        const bool endsH = hFrom || hTo, endsV = vFrom || vTo;
+        const bool meet = alongH && alongV && (endsH || endsV) && !bar(vs, hs.at) && !bar(hs, vs.at);
+        if (meet && endsH)
+            (hFrom ? hs.fromJoined : hs.toJoined) = true;
+        if (meet && endsV)
+            (vFrom ? vs.fromJoined : vs.toJoined) = true;
+        return meet;
+    };
     // Pieces of one line first, then the corners between lines.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < n; ++i) {
+    for (const bool alike : {true, false})
+        for (int i = 0; i < n; ++i)
             for (int j = i + 1; j < n; ++j) {
                 Stroke& a = strokes[static_cast<size_t>(i)];
                 Stroke& b = strokes[static_cast<size_t>(j)];
-                if ((a.horizontal == b.horizontal) != (pass == 0))
+                if ((a.horizontal == b.horizontal) != alike)
                     continue;
-                bool meet = false;
-                if (a.horizontal == b.horizontal) {
-                    if (std::abs(a.at - b.at) <= 2.5) {
-                        Stroke& first = a.from <= b.from ? a : b;
-                        Stroke& second = a.from <= b.from ? b : a;
-                        const double gap = second.from - first.to;
-                        meet = gap <= 2.0 * gapReach
-                               || (gap <= (a.horizontal ? wordReach : 0.5 * wordReach) && inkBetween(first, first.to, second.from));
-                        if (meet && gap > 0) {
-                            first.toJoined = first.toStraight = true;
-                            second.fromJoined = second.fromStraight = true;
-                        }
-                    }
-                } else {
-                    Stroke& hs = a.horizontal ? a : b;
-                    Stroke& vs = a.horizontal ? b : a;
-                    const bool alongH = vs.at >= hs.from - CornerReach && vs.at <= hs.to + CornerReach;
-                    const bool alongV = hs.at >= vs.from - CornerReach && hs.at <= vs.to + CornerReach;
-                    const bool hFrom = !hs.fromStraight && std::abs(vs.at - hs.from) <= CornerReach;
-                    const bool hTo = !hs.toStraight && std::abs(vs.at - hs.to) <= CornerReach;
-                    const bool vFrom = !vs.fromStraight && std::abs(hs.at - vs.from) <= CornerReach;
-                    const bool vTo = !vs.toStraight && std::abs(hs.at - vs.to) <= CornerReach;
-                    const bool endsH = hFrom || hTo, endsV = vFrom || vTo;
-                    // A corner, or one stroke running into the other; strokes
-                    // crossing go on each their own way.
-                    // A short stroke across another, sticking out on both
-                    // sides, is a bar marking the end, not a line of its own.
-                    const auto bar = [](const Stroke& across, double at) {
-                        return across.to - across.from < 2.5 * MinStroke && at - across.from >= 2.5 && across.to - at >= 2.5;
-                    };
-                    meet = alongH && alongV && (endsH || endsV) && !bar(vs, hs.at) && !bar(hs, vs.at);
-                    if (meet && endsH)
-                        (hFrom ? hs.fromJoined : hs.toJoined) = true;
-                    if (meet && endsV)
-                        (vFrom ? vs.fromJoined : vs.toJoined) = true;
-                }
-                if (meet)
+                if (alike ? piecesOfOneLine(a, b) : corner(a, b))
                     parent[static_cast<size_t>(root(i))] = root(j);
             }
-        }
-    }
 
     // The boxes whose sides the ends of strokes face, per connector.
     std::vector<std::vector<int>> reached(static_cast<size_t>(n));

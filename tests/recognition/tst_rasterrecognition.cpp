@@ -333,11 +333,6 @@ private Q_SLOTS:
                      && std::abs(box.left() - left) <= 4 && std::abs(box.right() - (left + 418)) <= 4,
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
     }
-    // A short title is the title, not a line lost before the first row:
-    // light on a wide table filled dark, where its word fills few of each
-    // row's pixels, and small letters without ascenders ("rooms") on a
-    // narrow table's band, as schema documentation draws them at 9 px,
-    // where bold letters also stand a pixel or two apart here and there.
     // A short row of small letters in a proportional face ("PK | id int")
     // may stand at what looks like an even pitch by chance, and as in a
     // fixed-pitch face its word space was taken for a gap between letters
@@ -356,6 +351,11 @@ private Q_SLOTS:
         }
     }
 
+    // A short title is the title, not a line lost before the first row:
+    // light on a wide table filled dark, where its word fills few of each
+    // row's pixels, and small letters without ascenders ("rooms") on a
+    // narrow table's band, as schema documentation draws them at 9 px,
+    // where bold letters also stand a pixel or two apart here and there.
     void shortTitleIsTheTitle_data()
     {
         QTest::addColumn<bool>("dark");
