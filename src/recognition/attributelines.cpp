@@ -41,6 +41,23 @@ const QList<QRegularExpression>& separatorPatterns()
     return patterns;
 }
 
+// The type word within one edit of word (two for words of six letters and
+// more), the nearest first; empty when none is.
+QString nearestTypeWord(const QString& word)
+{
+    QString best;
+    int bestDistance = 3;
+    for (const QString& type : columnTypeWords()) {
+        const int allowed = type.size() >= 6 ? 2 : type.size() >= 4 ? 1 : 0;
+        const int distance = editDistance(word, type);
+        if (distance <= allowed && distance < bestDistance) {
+            bestDistance = distance;
+            best = type;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 QPair<QString, QString> splitAttributeLine(const QString& text)
@@ -263,7 +280,19 @@ QString settleIdName(QString name)
 
 QString nearestColumnTypeWord(const QString& token)
 {
-    if (token.isEmpty() || isColumnTypeWord(token))
+    if (token.isEmpty())
+        return token;
+    // A letter broken in two reads as a colon and a letter near the end of
+    // the word ("timestampi:z"); a colon before a type ("id:int") is read
+    // as written.
+    static const QRegularExpression brokenEnd(QStringLiteral("^([A-Za-z]{3,}):([A-Za-z]{1,2})$"));
+    const QRegularExpressionMatch broken = brokenEnd.match(token);
+    if (broken.hasMatch()) {
+        const QString joined = nearestTypeWord((broken.captured(1) + broken.captured(2)).toLower());
+        if (!joined.isEmpty())
+            return joined;
+    }
+    if (isColumnTypeWord(token))
         return token;
     // The word itself, then what follows it: a size in parentheses or a
     // width in digits ("varchar(40)", "int4").
@@ -274,16 +303,7 @@ QString nearestColumnTypeWord(const QString& token)
     const QString rest = token.mid(end);
     if (base.size() < 3)
         return token;
-    QString best;
-    int bestDistance = 3;
-    for (const QString& word : columnTypeWords()) {
-        const int allowed = word.size() >= 6 ? 2 : word.size() >= 4 ? 1 : 0;
-        const int distance = editDistance(base, word);
-        if (distance <= allowed && distance < bestDistance) {
-            bestDistance = distance;
-            best = word;
-        }
-    }
+    const QString best = nearestTypeWord(base);
     return best.isEmpty() ? token : best + rest;
 }
 

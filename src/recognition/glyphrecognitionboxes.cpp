@@ -47,6 +47,12 @@ constexpr double ThinCuts[] = {0.7, 0.8};
 constexpr double BetterCutBy = 0.01;
 // An underscore added from the deeper cut may cost this much agreement.
 constexpr double UnderscoreCostMost = 0.02;
+// Words inside a stretch of ink part at this many blank columns; a word
+// after the first, wider than a stroke and with letters at least this much
+// lighter than the stretch's, is cut by its own grey.
+constexpr int WordGapColumns = 2;
+constexpr int LighterWordGrey = 48;
+constexpr int LighterWordColumnsLeast = 5;
 
 // Ink per row of the box; with the rules between the columns of a table,
 // which run down the whole box and would join its lines into one, not
@@ -446,6 +452,82 @@ QString readLineFromGrey(const QImage& grey, const QImage& mask, const QRect& li
     return withFainterStrokes(text, cuts.readings);
 }
 
+// The darkest grey that a few pixels of the columns first..last of a line
+// reach.
+int lettersGrey(const QImage& crop, int paper, int first, int last)
+{
+    int counts[256] = {};
+    int inked = 0;
+    for (int y = 0; y < crop.height(); ++y) {
+        const uchar* line = crop.constScanLine(y);
+        for (int k = first; k <= last; ++k) {
+            if (line[k] < paper - 24) {
+                ++counts[line[k]];
+                ++inked;
+            }
+        }
+    }
+    int seen = 0;
+    for (int v = 0; v < 256; ++v) {
+        seen += counts[v];
+        if (seen > 0.1 * inked)
+            return v;
+    }
+    return 0;
+}
+
+// In the stretch of ink first..last, cut at the grey of its letters, a
+// word written clearly lighter ("review_id [bigint]" with the type grey)
+// takes the cut of its own grey: at the stretch's its anti-aliased strokes
+// would break up. It is cut deep at every depth of the line, as light
+// letters lose the thin joins of an m or a d first. A lone stroke (the i of
+// "int4", a bracket) goes with the word beside it: alone, its
+// anti-aliasing can make it look light.
+void cutLighterWords(const QImage& crop, int paper, const std::vector<int>& columnDarkest,
+                     const std::vector<uchar>& rule, int first, int last, int letters, std::vector<int>& threshold)
+{
+    struct Word
+    {
+        int first, last, grey;
+        bool lighter;
+    };
+    std::vector<Word> words;
+    for (int k = first; k <= last;) {
+        if (paper - columnDarkest[static_cast<size_t>(k)] < 40) {
+            ++k;
+            continue;
+        }
+        Word word{k, k, 0, false};
+        for (int blank = 0; k <= last && blank < WordGapColumns; ++k) {
+            if (paper - columnDarkest[static_cast<size_t>(k)] >= 40) {
+                word.last = k;
+                blank = 0;
+            } else {
+                ++blank;
+            }
+        }
+        word.grey = lettersGrey(crop, paper, word.first, word.last);
+        words.push_back(word);
+        k = word.last + 1;
+    }
+    const auto wide = [](const Word& word) { return word.last - word.first >= LighterWordColumnsLeast; };
+    for (size_t j = 1; j < words.size(); ++j)
+        words[j].lighter = wide(words[j]) && words[j].grey - letters >= LighterWordGrey;
+    for (size_t j = 1; j < words.size(); ++j) {
+        if (!wide(words[j]) && words[j].grey - letters >= LighterWordGrey)
+            words[j].lighter = words[j - 1].lighter || (j + 1 < words.size() && words[j + 1].lighter);
+    }
+    for (const Word& word : words) {
+        if (!word.lighter)
+            continue;
+        const int own = int(paper - DeepCut * (paper - word.grey) + 0.5);
+        for (int c = std::max(first, word.first - 1); c <= std::min(last, word.last + 1); ++c) {
+            if (!rule[static_cast<size_t>(c)])
+                threshold[static_cast<size_t>(c)] = own;
+        }
+    }
+}
+
 } // namespace
 
 QImage binarizeTextLine(const QImage& grey, const QRect& rect, double depth)
@@ -524,32 +606,14 @@ QImage binarizeTextLine(const QImage& grey, const QRect& rect, double depth)
                 ++gap;
             }
         }
-        // The darkest grey that a few pixels of the stretch reach.
-        int counts[256] = {};
-        int inStretch = 0;
-        for (int y = 0; y < h; ++y) {
-            const uchar* line = crop.constScanLine(y);
-            for (int k = first; k <= last; ++k) {
-                if (line[k] < paper - 24) {
-                    ++counts[line[k]];
-                    ++inStretch;
-                }
-            }
-        }
-        int letters = 0, seen = 0;
-        for (int v = 0; v < 256; ++v) {
-            seen += counts[v];
-            if (seen > 0.1 * inStretch) {
-                letters = v;
-                break;
-            }
-        }
+        const int letters = lettersGrey(crop, paper, first, last);
         const int t = int(paper - depth * (paper - letters) + 0.5);
         const int from = std::max(0, first - 1), to = std::min(w - 1, last + 1);
         for (int k = from; k <= to; ++k) {
             if (!rule[static_cast<size_t>(k)])
                 threshold[static_cast<size_t>(k)] = t;
         }
+        cutLighterWords(crop, paper, columnDarkest, rule, first, last, letters, threshold);
         x = last + 1;
     }
     for (int y = 0; y < h; ++y) {

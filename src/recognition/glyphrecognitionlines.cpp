@@ -882,10 +882,24 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
     // capitals and ascenders: a t is shorter than they are, and a cut
     // through anti-aliased rows may lose the top row. The letters are also
     // read against templates a row taller.
-    if (metrics.tallest >= TallerLettersRowsLeast)
+    const bool oneTaller = metrics.tallest >= TallerLettersRowsLeast;
+    const bool twoTaller =
+        metrics.tallest >= SmallTallerLettersRowsLeast && metrics.tallest < TallerLettersRowsLeast + 2;
+    if (oneTaller)
         readAlso(metrics.tallest + 1, false, TallerLettersBetterBy);
-    if (metrics.tallest >= SmallTallerLettersRowsLeast && metrics.tallest < TallerLettersRowsLeast + 2)
+    if (twoTaller)
         readAlso(metrics.tallest + 2, false, TallerLettersBetterBy);
+    // Brackets and parentheses reach from the ascenders to below the
+    // baseline: in a line whose only tall letter is a t ("notes [text]")
+    // they tell the height of the face.
+    int bracketHeight = 0;
+    for (const Blob& blob : letters) {
+        if (blob.bottom > metrics.baseline + 1 && !blob.dotted && blob.width() * 3 <= blob.height())
+            bracketHeight = std::max(bracketHeight, metrics.baseline - blob.top + 1);
+    }
+    if (bracketHeight > metrics.tallest && !(oneTaller && bracketHeight == metrics.tallest + 1)
+        && !(twoTaller && bracketHeight == metrics.tallest + 2))
+        readAlso(bracketHeight, false, TallerLettersBetterBy);
     if (metrics.shortest >= EvenHeightShare * metrics.tallest)
         readAlso(metrics.tallest, true, SmallLettersBetterBy);
     text = withLigaturesSpelled(withoutStrayStrokes(text));

@@ -166,9 +166,15 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
                 row = split;
         }
         for (const QString& row : qAsConst(settled)) {
-            const QPair<QString, QString> split = splitAttributeLine(row);
+            QPair<QString, QString> split = splitAttributeLine(row);
             if (split.first.isEmpty())
                 continue;
+            // Where the rows mostly give a type, a second word that is none
+            // is a type misread, not half of the name.
+            const QStringList words = split.first.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (split.second.isEmpty() && typed * 2 >= settled.size() && words.size() == 2
+                && words.at(1).size() > 2)
+                split.first = words.at(0);
             QString type = split.second;
             if (type.isEmpty())
                 type = isIdColumnName(split.first) ? QStringLiteral("uuid") : QStringLiteral("undefined");

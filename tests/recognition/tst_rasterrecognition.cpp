@@ -351,6 +351,51 @@ private Q_SLOTS:
         }
     }
 
+    // Documentation tools write each row as a dark name and its type in
+    // grey brackets one space after it; cut at the name's grey, the type's
+    // letters broke apart ("review_id [l1i(iii1t").
+    void greyTypesAfterDarkNames()
+    {
+        const QStringList names{"review_id", "level", "notes", "amount", "placed_on"};
+        const QStringList types{"bigint", "smallint", "text", "numeric(12,2)", "date"};
+        QImage image(320, 260, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            QFont font(QStringLiteral("Liberation Sans"));
+            font.setPixelSize(12);
+            const QFontMetrics metrics(font);
+            const QRect table(40, 30, 160, 25 * (names.size() + 1));
+            p.fillRect(QRect(table.topLeft(), QSize(table.width(), 25)), QColor(239, 239, 239));
+            font.setBold(true);
+            p.setFont(font);
+            p.drawText(QRect(table.topLeft(), QSize(table.width(), 25)), Qt::AlignCenter, QStringLiteral("prices"));
+            font.setBold(false);
+            p.setFont(font);
+            for (int row = 0; row < names.size(); ++row) {
+                const QRect line(table.left(), table.top() + 25 * (row + 1), table.width(), 25);
+                p.setPen(Qt::black);
+                p.drawLine(line.topLeft(), line.topRight());
+                p.drawText(line.adjusted(5, 0, 0, 0), Qt::AlignVCenter, names.at(row));
+                p.setPen(QColor(0x66, 0x66, 0x66));
+                p.drawText(line.adjusted(5 + metrics.horizontalAdvance(names.at(row) + ' '), 0, 0, 0), Qt::AlignVCenter,
+                           '[' + types.at(row) + ']');
+            }
+            p.setPen(Qt::black);
+            p.drawRect(table);
+        }
+        RecognizedDiagram result;
+        QVERIFY(recognizeRasterDiagram(image, result, {QStringLiteral("Liberation Sans")}));
+        QCOMPARE(result.entities.size(), 1);
+        QStringList read;
+        for (const RecognizedAttribute& attribute : result.entities.first().attributes)
+            read << attribute.name + ' ' + attribute.type;
+        QStringList expected;
+        for (int row = 0; row < names.size(); ++row)
+            expected << names.at(row) + ' ' + types.at(row);
+        QCOMPARE(read.join(", "), expected.join(", "));
+    }
+
     // A short title is the title, not a line lost before the first row:
     // light on a wide table filled dark, where its word fills few of each
     // row's pixels, and small letters without ascenders ("rooms") on a

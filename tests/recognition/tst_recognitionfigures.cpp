@@ -80,16 +80,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("invented");
         // Counted in the totals below: the project's own pictures.
         QTest::addColumn<bool>("counted");
-        QTest::newRow("light outlines") << "painted-light-outlines.png" << 6 << 6 << 20 << 5 << 0 << true;
+        QTest::newRow("light outlines") << "painted-light-outlines.png" << 6 << 6 << 21 << 5 << 0 << true;
         QTest::newRow("light outlines, 0.75, jpeg") << "painted-light-outlines-075.jpg" << 6 << 2 << 0 << 5 << 0 << true;
-        QTest::newRow("transparent") << "painted-transparent.png" << 6 << 6 << 20 << 5 << 0 << true;
+        QTest::newRow("transparent") << "painted-transparent.png" << 6 << 6 << 21 << 5 << 0 << true;
         QTest::newRow("dark, DejaVu") << "painted-dark-dejavu.png" << 6 << 6 << 20 << 5 << 0 << true;
         QTest::newRow("header bands") << "painted-header-bands.png" << 6 << 6 << 19 << 5 << 0 << true;
         QTest::newRow("header bands, 1.5, jpeg") << "painted-header-bands-150.jpg" << 6 << 6 << 19 << 5 << 0 << true;
         QTest::newRow("key columns") << "painted-key-columns.png" << 6 << 6 << 21 << 5 << 0 << true;
         QTest::newRow("neighbours") << "painted-neighbours.png" << 6 << 3 << 20 << 3 << 0 << true;
         QTest::newRow("Graphviz, schema doc") << "graphviz-schema-doc.png" << 6 << 6 << 21 << 7 << 0 << true;
-        QTest::newRow("Graphviz, table doc") << "graphviz-table-doc.png" << 6 << 6 << 19 << 7 << 1 << true;
+        QTest::newRow("Graphviz, table doc") << "graphviz-table-doc.png" << 6 << 6 << 20 << 7 << 1 << true;
         // Mermaid renders (mermaid-cli 11, scale 1 and 0.75) of ruled tables
         // with type, name, key and comment columns, 5 to 64 tables.
         QTest::newRow("Mermaid, 64 tables") << "mermaid-events-64-s1.png" << 64 << 64 << 368 << 31 << 53 << false;
@@ -168,7 +168,7 @@ private Q_SLOTS:
         qInfo("all pictures: %s", qPrintable(total.describe()));
         qInfo("titles %.1f %% (goal 85), attribute names %.1f %% (goal 75), characters %.1f %% (goal 85), "
               "invented links %.1f %% of found (goal at most 5)", titles, attributes, characters, invented);
-        QVERIFY2(titles >= 88.3 && attributes >= 85.2 && characters >= 91.8 && invented <= 2.0,
+        QVERIFY2(titles >= 88.3 && attributes >= 86.6 && characters >= 92.4 && invented <= 2.0,
                  qPrintable(total.describe()));
     }
 

@@ -141,6 +141,7 @@ private Q_SLOTS:
         QTest::newRow("name near a type, type last") << "data int" << "data int";
         QTest::newRow("name near a type, type in brackets") << "book_id [bigint]" << "book_id [bigint]";
         QTest::newRow("comma of a size not read") << "total_2 decimal(12 2)" << "total_2 decimal(12,2)";
+        QTest::newRow("letter broken into a colon") << "created_at timestampi:z" << "created_at timestamptz";
     }
     void settlesRecognizedRows()
     {
@@ -272,12 +273,12 @@ private Q_SLOTS:
         QTEST(mergeCandidateBoxes(candidates), "boxes");
     }
 
-    // Rows read without the space before their type, in a table whose
-    // other rows give one.
+    // Rows read without the space before their type, or with a type no
+    // type word is near, in a table whose other rows give one.
     void gluedTypesSplitInTypedTables()
     {
         QList<RecognizedEntity> entities(2);
-        entities[0].box = QRectF(0, 0, 200, 160);
+        entities[0].box = QRectF(0, 0, 200, 200);
         entities[1].box = QRectF(300, 0, 200, 120);
         QList<RecognizedText> texts{
             {QRectF(5, 5, 60, 10), "orders"},
@@ -287,9 +288,12 @@ private Q_SLOTS:
             {QRectF(5, 65, 90, 10), "amountdecimal(12 2)"},
             {QRectF(5, 85, 90, 10), "is_bit"},          // a type after "_" is part of the name
             {QRectF(5, 105, 90, 10), "total numeric"},
+            {QRectF(5, 145, 90, 10), "session_code higirrt"}, // a type misread, no part of the name
+            {QRectF(5, 165, 90, 10), "code char(8)"},
             {QRectF(305, 5, 60, 10), "notes"},
             {QRectF(305, 25, 90, 10), "update"},        // no typed rows: names stay whole
             {QRectF(305, 45, 90, 10), "context"},
+            {QRectF(305, 65, 90, 10), "first name"},
         };
         buildEntitiesFromText(entities, texts);
         QStringList got;
@@ -298,7 +302,8 @@ private Q_SLOTS:
                 got << a.name + ':' + a.type;
         }
         QCOMPARE(got, (QStringList{"id:bigint", "placed_on:date", "amount:decimal(12,2)", "is_bit:undefined",
-                                   "total:numeric", "customer_id:uuid", "update:undefined", "context:undefined"}));
+                                   "total:numeric", "customer_id:uuid", "session_code:undefined", "code:char(8)", "update:undefined",
+                                   "context:undefined", "first name:undefined"}));
     }
 
     void textRunsBecomeTitlesAndRows()
