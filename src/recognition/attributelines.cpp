@@ -300,11 +300,41 @@ QString nearestColumnTypeWord(const QString& token)
     while (end < token.size() && token.at(end).isLetter())
         ++end;
     const QString base = token.left(end).toLower();
-    const QString rest = token.mid(end);
-    if (base.size() < 3)
-        return token;
-    const QString best = nearestTypeWord(base);
-    return best.isEmpty() ? token : best + rest;
+    // A size whose opening parenthesis was read as part of the letter
+    // before it ("varchad64)").
+    static const QRegularExpression openLost(QStringLiteral("^\\d+(,\\d+)?\\)$"));
+    QString rest = token.mid(end);
+    if (openLost.match(rest).hasMatch())
+        rest.prepend(QLatin1Char('('));
+    const QString best = base.size() >= 3 ? nearestTypeWord(base) : QString();
+    if (!best.isEmpty())
+        return best + rest;
+    // Letters run together or broken apart at small sizes: an f with an i
+    // or l drawn as one glyph, or a t with an i, read as an 8, a u as "ti",
+    // an m as "rn" or "nr", "nt" as an m, a d as "tl", an n as a stem and a
+    // one, "r(" as a d. Where undoing one of them gives a type word, alone
+    // or with a width or size, that is the type.
+    struct Confusion
+    {
+        const char* read;
+        const char* meant;
+    };
+    static constexpr Confusion confusions[] = {{"8", "fl"}, {"8", "fi"}, {"8", "ti"}, {"ti", "u"}, {"rn", "m"},
+                                               {"nr", "m"}, {"m", "nt"}, {"tl", "d"}, {"rr1", "n"}, {"ii1", "n"},
+                                               {"r1", "n"}, {"i1", "n"}, {"l1", "n"}, {"d", "r("}};
+    static const QRegularExpression typeWithSize(QStringLiteral("^([a-z]{3,})(\\d{0,2}|\\(?(\\d+(,\\d+)?)\\))$"));
+    const QString word = token.toLower();
+    for (const Confusion& confusion : confusions) {
+        const QLatin1String read(confusion.read);
+        for (int at = word.indexOf(read); at >= 0; at = word.indexOf(read, at + 1)) {
+            const QString candidate = QString(word).replace(at, int(read.size()), QLatin1String(confusion.meant));
+            const QRegularExpressionMatch match = typeWithSize.match(candidate);
+            if (match.hasMatch() && columnTypeWords().contains(match.captured(1)))
+                return match.captured(3).isEmpty() ? candidate
+                                                   : match.captured(1) + '(' + match.captured(3) + ')';
+        }
+    }
+    return token;
 }
 
 QString splitGluedColumnType(const QString& word)

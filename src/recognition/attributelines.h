@@ -52,8 +52,10 @@ bool looksLikeLetterNoise(const QString& text);
 
 // The type word a misread token stands for ("biqint" -> "bigint",
 // "varchr(40)" -> "varchar(40)"): the nearest word of the list within one
-// edit (two for words of six letters and more); the token itself when it
-// is a type word already or nothing is that near.
+// edit (two for words of six letters and more), else the word that undoing
+// a usual misreading of small letters gives ("tiuid" -> "uuid", "8oat" ->
+// "float"); the token itself when it is a type word already or nothing
+// fits.
 QString nearestColumnTypeWord(const QString& token);
 
 // A recognised attribute row with what is known of column rows: a last
