@@ -175,7 +175,9 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
             if (split.second.isEmpty() && typed * 2 >= settled.size() && words.size() == 2
                 && words.at(1).size() > 2)
                 split.first = words.at(0);
-            QString type = split.second;
+            // A type written in brackets after the name is settled as a
+            // last word is.
+            QString type = nearestColumnTypeWord(split.second);
             if (type.isEmpty())
                 type = isIdColumnName(split.first) ? QStringLiteral("uuid") : QStringLiteral("undefined");
             entity.attributes.append({split.first, type});

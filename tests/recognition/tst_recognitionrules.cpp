@@ -113,9 +113,9 @@ private Q_SLOTS:
         QCOMPARE(withoutTableKind("orders | PK"), QString("orders | PK"));
         // Also as read from a picture, whose templates have no angle brackets.
         for (const char* footer : {"< 1 | 1,643 rows | 2 >", "< 0 16 rows 1 >", "< 1    2 >", "203112 rows", "1 row",
-                                   "-c 0 | 16,044 rows | 1:-", "-:Z | 0 rbws"})
+                                   "-c 0 | 16,044 rows | 1:-", "-:Z | 0 rbws", "-:3 | 16044mws | 1 -"})
             QVERIFY2(isRowCountFooter(footer), footer);
-        for (const char* row : {"rows int", "row_count | int4[10]", "12", "< a", "rows_read int4"})
+        for (const char* row : {"rows int", "row_count | int4[10]", "12", "< a", "rows_read int4", "mws text"})
             QVERIFY2(!isRowCountFooter(row), row);
     }
 
@@ -278,7 +278,8 @@ private Q_SLOTS:
     }
 
     // Rows read without the space before their type, or with a type no
-    // type word is near, in a table whose other rows give one.
+    // type word is near, in a table whose other rows give one; a type in
+    // brackets settled as a last word is.
     void gluedTypesSplitInTypedTables()
     {
         QList<RecognizedEntity> entities(2);
@@ -294,6 +295,7 @@ private Q_SLOTS:
             {QRectF(5, 105, 90, 10), "total numeric"},
             {QRectF(5, 145, 90, 10), "session_code higirrt"}, // a type misread, no part of the name
             {QRectF(5, 165, 90, 10), "code char(8)"},
+            {QRectF(5, 185, 90, 10), "status [varchad16)]"},      // misread in brackets
             {QRectF(305, 5, 60, 10), "notes"},
             {QRectF(305, 25, 90, 10), "update"},        // no typed rows: names stay whole
             {QRectF(305, 45, 90, 10), "context"},
@@ -306,7 +308,7 @@ private Q_SLOTS:
                 got << a.name + ':' + a.type;
         }
         QCOMPARE(got, (QStringList{"id:bigint", "placed_on:date", "amount:decimal(12,2)", "is_bit:undefined",
-                                   "total:numeric", "customer_id:uuid", "session_code:undefined", "code:char(8)", "update:undefined",
+                                   "total:numeric", "customer_id:uuid", "session_code:undefined", "code:char(8)", "status:varchar(16)", "update:undefined",
                                    "context:undefined", "first name:undefined"}));
     }
 
