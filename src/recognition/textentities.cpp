@@ -188,16 +188,21 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
 
 namespace {
 
+// The ways a name is written in the plural: "users", "boxes", "categories".
+QStringList pluralsOf(const QString& one)
+{
+    QStringList plurals{one + QLatin1Char('s'), one + QLatin1String("es")};
+    if (one.endsWith(QLatin1Char('y')))
+        plurals.append(one.chopped(1) + QLatin1String("ies"));
+    return plurals;
+}
+
 // One name is the other in the plural ("users" and "user", "categories"
 // and "category"): tables named in the plural have key columns in the
 // singular.
 bool pluralOf(const QString& a, const QString& b)
 {
-    const auto plural = [](const QString& many, const QString& one) {
-        return many == one + QLatin1Char('s') || many == one + QLatin1String("es")
-            || (one.endsWith(QLatin1Char('y')) && many == one.chopped(1) + QLatin1String("ies"));
-    };
-    return plural(a, b) || plural(b, a);
+    return pluralsOf(b).contains(a) || pluralsOf(a).contains(b);
 }
 
 } // namespace
@@ -236,6 +241,11 @@ void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities)
         const QString& title = entity.title;
         if (entity.titleGuessed || title.size() < 4 || referred.contains(title.toLower()))
             continue;
+        // A key column naming the title in the singular confirms it.
+        const QString lower = title.toLower();
+        const auto namesTitle = [&](const QString& key) { return pluralOf(lower, key); };
+        if (std::any_of(referred.keyBegin(), referred.keyEnd(), namesTitle))
+            continue;
         // A name is taken over the title's own reading only where two
         // columns or more read it alike: a lone key column is as likely to
         // be the one misread. Letters are compared as drawn: a title in
@@ -248,10 +258,21 @@ void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities)
             if (it->columns < 2 || titles.contains(it.key()) || pluralOf(title.toLower(), it.key())
                 || plain(title) == plain(it->name))
                 continue;
-            const int distance = editDistance(title, it->name);
+            // Tables named in the plural have key columns in the singular:
+            // the title is compared with both, the nearer taken (the
+            // singular when alike).
+            QString name = it->name;
+            int distance = editDistance(title, name);
+            for (const QString& plural : pluralsOf(it->name)) {
+                const int d = editDistance(title, plural);
+                if (d < distance && !titles.contains(plural.toLower()) && plain(title) != plain(plural)) {
+                    distance = d;
+                    name = plural;
+                }
+            }
             if (distance < best) {
                 best = distance;
-                mended = it->name;
+                mended = name;
                 tie = false;
             } else if (distance == best) {
                 tie = true;

@@ -15,5 +15,6 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
 // Titles read from pixels mended by the key columns that name them: where
 // no column refers to a title as "<title>_id" but one refers to a table of
 // nearly the same name that no box has ("rate_item_id" beside a title read
-// as "rate_itern"), the title is that name.
+// as "rate_itern"), the title is that name, or its plural where the title
+// reads nearer to that ("patlents" beside "patient_id").
 void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities);

@@ -354,6 +354,9 @@ private Q_SLOTS:
         QTest::newRow("the title is named") << "booking" << QStringList{"booking_id", "hooking_id", "hooking_id"}
                                             << "booking";
         QTest::newRow("plural table") << "users" << QStringList{"user_id", "user_id"} << "users";
+        QTest::newRow("plural table misread") << "patlents" << QStringList{"patient_id", "patient_id"} << "patients";
+        QTest::newRow("plural table confirmed by one column")
+            << "patients" << QStringList{"patient_id", "patlent_id", "patlent_id"} << "patients";
         QTest::newRow("shown in capitals") << "PRICE LIST" << QStringList{"price_list_id", "price_list_id"}
                                            << "PRICE LIST";
         QTest::newRow("another box has the name")
