@@ -222,7 +222,7 @@ void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities)
         titles.insert(entity.title.toLower());
         for (const RecognizedAttribute& attribute : entity.attributes) {
             const QString& name = attribute.name;
-            if (name.size() > 7 && name.endsWith(QLatin1String("_id"), Qt::CaseInsensitive)) {
+            if (name.size() >= 7 && name.endsWith(QLatin1String("_id"), Qt::CaseInsensitive)) {
                 Referred& r = referred[name.chopped(3).toLower()];
                 r.name = name.chopped(3);
                 ++r.columns;

@@ -355,6 +355,7 @@ private Q_SLOTS:
                                             << "booking";
         QTest::newRow("plural table") << "users" << QStringList{"user_id", "user_id"} << "users";
         QTest::newRow("plural table misread") << "patlents" << QStringList{"patient_id", "patient_id"} << "patients";
+        QTest::newRow("name of four letters") << "fllm" << QStringList{"film_id", "film_id"} << "film";
         QTest::newRow("plural table confirmed by one column")
             << "patients" << QStringList{"patient_id", "patlent_id", "patlent_id"} << "patients";
         QTest::newRow("shown in capitals") << "PRICE LIST" << QStringList{"price_list_id", "price_list_id"}
