@@ -359,6 +359,16 @@ QString settleRecognizedRow(const QString& row)
     // too small to be read: figures in parentheses parted by a space.
     static const QRegularExpression sizeGap(QStringLiteral("(\\(\\d+) (\\d+\\))"));
     text.replace(sizeGap, QStringLiteral("\\1,\\2"));
+    // Nor is there a space just inside brackets ("serial[ 10]"), and an
+    // opening bracket between a type and its size may read as an i or l
+    // ("int4i10]").
+    static const QRegularExpression bracketSpace(QStringLiteral("([\\[(]) +(?=\\d)"));
+    text.replace(bracketSpace, QStringLiteral("\\1"));
+    static const QRegularExpression bracketAsLetter(QStringLiteral("\\b([A-Za-z]{3,})(\\d?)[il](\\d+(,\\d+)?\\])"));
+    const QRegularExpressionMatch asLetter = bracketAsLetter.match(text);
+    if (asLetter.hasMatch() && columnTypeWords().contains(asLetter.captured(1).toLower()))
+        text.replace(asLetter.capturedStart(), asLetter.capturedLength(),
+                     asLetter.captured(1) + asLetter.captured(2) + QLatin1Char('[') + asLetter.captured(3));
     QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     // Column gaps ("|") at either end or after a key marker part nothing.
     const auto isGap = [](const QString& word) { return word == QLatin1String("|"); };

@@ -146,6 +146,9 @@ private Q_SLOTS:
         QTest::newRow("u read as ti") << "tiuid plan_id PK" << "uuid plan_id PK";
         QTest::newRow("r( read as d") << "name varchad64)" << "name varchar(64)";
         QTest::newRow("tl in a name stays") << "code title" << "code title";
+        QTest::newRow("space inside brackets") << "payment_id | serial[ 10]" << "payment_id | serial[10]";
+        QTest::newRow("bracket read as a letter") << "staff_id | int4i10]" << "staff_id | int4[10]";
+        QTest::newRow("type ending in l") << "active | bool[1]" << "active | bool[1]";
     }
     void settlesRecognizedRows()
     {
