@@ -255,8 +255,7 @@ void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities)
         int best = limit + 1;
         bool tie = false;
         for (auto it = referred.cbegin(); it != referred.cend(); ++it) {
-            if (it->columns < 2 || titles.contains(it.key()) || pluralOf(title.toLower(), it.key())
-                || plain(title) == plain(it->name))
+            if (it->columns < 2 || titles.contains(it.key()) || plain(title) == plain(it->name))
                 continue;
             // Tables named in the plural have key columns in the singular:
             // the title is compared with both, the nearer taken (the
