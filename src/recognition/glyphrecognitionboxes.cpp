@@ -57,25 +57,36 @@ constexpr int LighterWordColumnsLeast = 5;
 // Ink per row of the box; with the rules between the columns of a table,
 // which run down the whole box and would join its lines into one, not
 // counted.
-std::vector<int> rowProfile(const QImage& mask, const QRect& inner)
+// With bySpan, a rule is also a column inked in 17 of 20 of the rows it
+// runs through, at least RuledBoxRowsLeast and half the box: the rules of a
+// table start below its title band, which in a table of few rows is a
+// large share of the box.
+std::vector<int> rowProfile(const QImage& mask, const QRect& inner, bool bySpan = false)
 {
-    std::vector<int> columnInk(static_cast<size_t>(inner.width()), 0);
+    const size_t columns = static_cast<size_t>(inner.width());
+    std::vector<int> columnInk(columns, 0), firstInk(columns, -1), lastInk(columns, -1);
     for (int y = 0; y < inner.height(); ++y) {
         const uchar* line = mask.constScanLine(inner.top() + y) + inner.left();
-        for (int x = 0; x < inner.width(); ++x)
-            columnInk[static_cast<size_t>(x)] += line[x] == 0;
+        for (size_t x = 0; x < columns; ++x) {
+            if (line[x] != 0)
+                continue;
+            ++columnInk[x];
+            if (firstInk[x] < 0)
+                firstInk[x] = y;
+            lastInk[x] = y;
+        }
     }
-    std::vector<uchar> counted(static_cast<size_t>(inner.width()), 1);
-    if (inner.height() >= RuledBoxRowsLeast) {
-        for (int x = 0; x < inner.width(); ++x)
-            counted[static_cast<size_t>(x)] = columnInk[static_cast<size_t>(x)] * 20 < inner.height() * 17;
+    std::vector<uchar> counted(columns, 1);
+    for (size_t x = 0; x < columns; ++x) {
+        const int span = bySpan ? lastInk[x] - firstInk[x] + 1 : inner.height();
+        counted[x] = !(span >= RuledBoxRowsLeast && span * 2 >= inner.height() && columnInk[x] * 20 >= span * 17);
     }
     std::vector<int> profile(static_cast<size_t>(inner.height()), 0);
     for (int y = 0; y < inner.height(); ++y) {
         const uchar* line = mask.constScanLine(inner.top() + y) + inner.left();
         int count = 0;
-        for (int x = 0; x < inner.width(); ++x)
-            count += line[x] == 0 && counted[static_cast<size_t>(x)];
+        for (size_t x = 0; x < columns; ++x)
+            count += line[x] == 0 && counted[x];
         profile[static_cast<size_t>(y)] = count;
     }
     return profile;
@@ -646,10 +657,17 @@ QList<RecognizedText> recognizeBoxesText(const QList<QRectF>& boxes, const QImag
             & mask.rect();
         if (inner.width() < 10 || inner.height() < 8)
             continue;
-        const std::vector<int> profile = rowProfile(mask, inner);
+        std::vector<int> profile = rowProfile(mask, inner);
         // Wide boxes need a fortieth of their width inked for a row of text.
         const int threshold = inner.width() > 119 ? inner.width() / 40 : 2;
-        const std::vector<QPair<int, int>> lines = findTextLines(profile, threshold);
+        std::vector<QPair<int, int>> lines = findTextLines(profile, threshold);
+        // A line as high as a rule is long is the rows of a table of few
+        // rows joined by its column rules: found again without them.
+        if (std::any_of(lines.begin(), lines.end(), [](const QPair<int, int>& line) {
+                return line.second - line.first >= RuledBoxRowsLeast; })) {
+            profile = rowProfile(mask, inner, true);
+            lines = findTextLines(profile, threshold);
+        }
         for (size_t k = 0; k < lines.size(); ++k) {
             const QRect lineRect = widenedLine(lines, k, profile, mask, grey, inner);
             const QString text = grey.size() == mask.size()

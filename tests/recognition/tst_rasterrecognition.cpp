@@ -396,6 +396,23 @@ private Q_SLOTS:
         QCOMPARE(read.join(", "), expected.join(", "));
     }
 
+    // In a ruled table of few rows the title band is a large share of the
+    // box: the column rules below it ran through too little of the box to
+    // be told from letters and joined the rows into one line ("ii.i"). One
+    // table of four rows cut from a Mermaid render.
+    void fewRowsUnderATallBand()
+    {
+        const QImage render(dataFile(QStringLiteral("mermaid-tune-36-s075.png")));
+        QVERIFY(!render.isNull());
+        RecognizedDiagram result;
+        QVERIFY(recognizeRasterDiagram(render.copy(1930, 390, 300, 220), result, defaultGlyphFamilies()));
+        QCOMPARE(result.entities.size(), 1);
+        QStringList types;
+        for (const RecognizedAttribute& attribute : result.entities.first().attributes)
+            types << attribute.type;
+        QCOMPARE(types.join(", "), QStringLiteral("uuid, smallint, string, datetime"));
+    }
+
     // A short title is the title, not a line lost before the first row:
     // light on a wide table filled dark, where its word fills few of each
     // row's pixels, and small letters without ascenders ("rooms") on a

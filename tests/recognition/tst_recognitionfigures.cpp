@@ -93,18 +93,18 @@ private Q_SLOTS:
         // Mermaid renders (mermaid-cli 11, scale 1 and 0.75) of ruled tables
         // with type, name, key and comment columns, 5 to 64 tables.
         QTest::newRow("Mermaid, 64 tables") << "mermaid-events-64-s1.png" << 64 << 64 << 368 << 31 << 53 << false;
-        QTest::newRow("Mermaid, 64 tables, 0.75") << "mermaid-events-64-s075.png" << 64 << 51 << 285 << 29 << 45 << false;
-        QTest::newRow("Mermaid, 30 tables") << "mermaid-school-30-s1.png" << 30 << 29 << 179 << 17 << 9 << false;
-        QTest::newRow("Mermaid, 30 tables, 0.75") << "mermaid-school-30-s075.png" << 30 << 29 << 141 << 13 << 9 << false;
+        QTest::newRow("Mermaid, 64 tables, 0.75") << "mermaid-events-64-s075.png" << 64 << 51 << 316 << 29 << 45 << false;
+        QTest::newRow("Mermaid, 30 tables") << "mermaid-school-30-s1.png" << 30 << 29 << 180 << 17 << 9 << false;
+        QTest::newRow("Mermaid, 30 tables, 0.75") << "mermaid-school-30-s075.png" << 30 << 29 << 161 << 13 << 9 << false;
         QTest::newRow("Mermaid, 5 tables") << "mermaid-library-5-s1.png" << 5 << 5 << 24 << 1 << 0 << false;
-        QTest::newRow("Mermaid, 5 tables, 0.75") << "mermaid-library-5-s075.png" << 5 << 4 << 20 << 1 << 0 << false;
+        QTest::newRow("Mermaid, 5 tables, 0.75") << "mermaid-library-5-s075.png" << 5 << 4 << 22 << 1 << 0 << false;
         // Tuning renders (light and dark, scale 1 and 0.75) the link rules
         // may be tuned on.
         QTest::newRow("Mermaid dark, 10 tables, tuning") << "mermaid-tune-10-dark-s1.png" << 10 << 10 << 61 << 2 << 0 << false;
         QTest::newRow("Mermaid, 24 tables, tuning") << "mermaid-tune-24-s1.png" << 24 << 24 << 141 << 19 << 18 << false;
         QTest::newRow("Mermaid dark, 24 tables, 0.75, tuning") << "mermaid-tune-24-dark-s075.png" << 24 << 20 << 118 << 9 << 2
                                                                << false;
-        QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 32 << 186 << 22 << 27 << false;
+        QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 32 << 200 << 22 << 27 << false;
         QTest::newRow("Mermaid dark, 36 tables, tuning") << "mermaid-tune-36-dark-s1.png" << 36 << 35 << 229 << 7 << 7 << false;
         // Small titles light on bands, whose underscores are a faint row.
         QTest::newRow("bands, 11 px, tuning") << "painted-bands-tune-d.png" << 16 << 10 << 76 << 10 << 0 << false;
@@ -112,9 +112,9 @@ private Q_SLOTS:
         // (other pictures of each kind were): Mermaid's dark theme, light
         // rows and letters on tables filled dark on white paper ...
         QTest::newRow("Mermaid dark, 5 tables") << "mermaid-library-5-dark-s1.png" << 5 << 5 << 23 << 1 << 0 << false;
-        QTest::newRow("Mermaid dark, 30 tables, 0.75") << "mermaid-school-30-dark-s075.png" << 30 << 28 << 147 << 2 << 1
+        QTest::newRow("Mermaid dark, 30 tables, 0.75") << "mermaid-school-30-dark-s075.png" << 30 << 28 << 156 << 2 << 1
                                                        << false;
-        QTest::newRow("Mermaid dark, 64 tables, 0.75") << "mermaid-events-64-dark-s075.png" << 64 << 54 << 283 << 16 << 36
+        QTest::newRow("Mermaid dark, 64 tables, 0.75") << "mermaid-events-64-dark-s075.png" << 64 << 54 << 300 << 16 << 36
                                                        << false;
         // ... coloured title bands over white bodies without an outline on
         // tinted or dark paper, key icons and a watermark (Liberation Sans,
