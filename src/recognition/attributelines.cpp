@@ -403,8 +403,12 @@ QString settleRecognizedRow(const QString& row)
     }
     if (first < words.size())
         words[first] = settleIdName(words.at(first));
-    if (words.size() >= 2)
-        words.last() = nearestColumnTypeWord(words.last());
+    // The last word, or the one word a type in brackets holds.
+    QString& last = words.last();
+    if (words.size() >= 2 && last.size() > 2 && last.startsWith(QLatin1Char('[')) && last.endsWith(QLatin1Char(']')))
+        last = QLatin1Char('[') + nearestColumnTypeWord(last.mid(1, last.size() - 2)) + QLatin1Char(']');
+    else if (words.size() >= 2)
+        last = nearestColumnTypeWord(last);
     return words.join(QLatin1Char(' '));
 }
 

@@ -502,15 +502,16 @@ void cutLighterWords(const QImage& crop, int paper, const std::vector<int>& colu
         int first, last, grey;
         bool lighter;
     };
+    const auto inked = [&](int k) { return paper - columnDarkest[static_cast<size_t>(k)] >= 40; };
     std::vector<Word> words;
     for (int k = first; k <= last;) {
-        if (paper - columnDarkest[static_cast<size_t>(k)] < 40) {
+        if (!inked(k)) {
             ++k;
             continue;
         }
         Word word{k, k, 0, false};
         for (int blank = 0; k <= last && blank < WordGapColumns; ++k) {
-            if (paper - columnDarkest[static_cast<size_t>(k)] >= 40) {
+            if (inked(k)) {
                 word.last = k;
                 blank = 0;
             } else {

@@ -882,13 +882,11 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
     // capitals and ascenders: a t is shorter than they are, and a cut
     // through anti-aliased rows may lose the top row. The letters are also
     // read against templates a row taller.
-    const bool oneTaller = metrics.tallest >= TallerLettersRowsLeast;
-    const bool twoTaller =
-        metrics.tallest >= SmallTallerLettersRowsLeast && metrics.tallest < TallerLettersRowsLeast + 2;
-    if (oneTaller)
-        readAlso(metrics.tallest + 1, false, TallerLettersBetterBy);
-    if (twoTaller)
-        readAlso(metrics.tallest + 2, false, TallerLettersBetterBy);
+    std::vector<int> taller;
+    if (metrics.tallest >= TallerLettersRowsLeast)
+        taller.push_back(metrics.tallest + 1);
+    if (metrics.tallest >= SmallTallerLettersRowsLeast && metrics.tallest < TallerLettersRowsLeast + 2)
+        taller.push_back(metrics.tallest + 2);
     // Brackets and parentheses reach from the ascenders to below the
     // baseline: in a line whose only tall letter is a t ("notes [text]")
     // they tell the height of the face.
@@ -897,9 +895,10 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
         if (blob.bottom > metrics.baseline + 1 && !blob.dotted && blob.width() * 3 <= blob.height())
             bracketHeight = std::max(bracketHeight, metrics.baseline - blob.top + 1);
     }
-    if (bracketHeight > metrics.tallest && !(oneTaller && bracketHeight == metrics.tallest + 1)
-        && !(twoTaller && bracketHeight == metrics.tallest + 2))
-        readAlso(bracketHeight, false, TallerLettersBetterBy);
+    if (bracketHeight > metrics.tallest && std::find(taller.begin(), taller.end(), bracketHeight) == taller.end())
+        taller.push_back(bracketHeight);
+    for (const int height : taller)
+        readAlso(height, false, TallerLettersBetterBy);
     if (metrics.shortest >= EvenHeightShare * metrics.tallest)
         readAlso(metrics.tallest, true, SmallLettersBetterBy);
     text = withLigaturesSpelled(withoutStrayStrokes(text));

@@ -175,9 +175,7 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
             if (split.second.isEmpty() && typed * 2 >= settled.size() && words.size() == 2
                 && words.at(1).size() > 2)
                 split.first = words.at(0);
-            // A type written in brackets after the name is settled as a
-            // last word is.
-            QString type = nearestColumnTypeWord(split.second);
+            QString type = split.second;
             if (type.isEmpty())
                 type = isIdColumnName(split.first) ? QStringLiteral("uuid") : QStringLiteral("undefined");
             entity.attributes.append({split.first, type});
@@ -239,12 +237,11 @@ void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities)
     };
     for (RecognizedEntity& entity : entities) {
         const QString& title = entity.title;
-        if (entity.titleGuessed || title.size() < 4 || referred.contains(title.toLower()))
-            continue;
-        // A key column naming the title in the singular confirms it.
+        // A key column naming the title, or naming it in the singular,
+        // confirms it.
         const QString lower = title.toLower();
-        const auto namesTitle = [&](const QString& key) { return pluralOf(lower, key); };
-        if (std::any_of(referred.keyBegin(), referred.keyEnd(), namesTitle))
+        const auto namesTitle = [&](const QString& key) { return key == lower || pluralOf(lower, key); };
+        if (entity.titleGuessed || title.size() < 4 || std::any_of(referred.keyBegin(), referred.keyEnd(), namesTitle))
             continue;
         // A name is taken over the title's own reading only where two
         // columns or more read it alike: a lone key column is as likely to
