@@ -149,7 +149,7 @@ bool isRowCountFooter(const QString& row)
     // and o run together into an m; a count of rows between short marks is
     // still the footer.
     static const QRegularExpression readCount(QStringLiteral(
-        "^[^A-Za-z]{0,6}[A-Za-z]?[^A-Za-z]*\\b[\\dZOoSl][\\dZOoSl,.]*\\s*(r[a-z]?|m)ws?\\b[^A-Za-z]*[A-Za-z]?[^A-Za-z]{0,6}$"));
+        "^[^A-Za-z]{0,6}[A-Za-z]?[^A-Za-z]*\\b[\\dZOoSlU][\\dZOoSlU,.]*\\s*(r[a-z]?|m)w[sS9]?\\b[^A-Za-z]*[A-Za-z]?[^A-Za-z]{0,6}$"));
     return readCount.match(bare).hasMatch();
 }
 
@@ -323,16 +323,25 @@ QString nearestColumnTypeWord(const QString& token)
     static constexpr Confusion confusions[] = {{"8", "fl"}, {"8", "fi"}, {"8", "ti"}, {"ti", "u"}, {"rn", "m"},
                                                {"nr", "m"}, {"m", "nt"}, {"tl", "d"}, {"rr1", "n"}, {"ii1", "n"},
                                                {"r1", "n"}, {"i1", "n"}, {"l1", "n"}, {"d", "r("}};
-    static const QRegularExpression typeWithSize(QStringLiteral("^([a-z]{3,})(\\d{0,2}|\\(?(\\d+(,\\d+)?)\\))$"));
+    // A type word, a width of up to two figures, and a size in brackets or
+    // parentheses whose opening one may be lost ("int4[10]", "varchar64)").
+    static const QRegularExpression typeWithSize(
+        QStringLiteral("^([a-z]{3,})(\\d{0,2})(([\\[(])?(\\d+(,\\d+)?)([\\])]))?$"));
     const QString word = token.toLower();
     for (const Confusion& confusion : confusions) {
         const QLatin1String read(confusion.read);
         for (int at = word.indexOf(read); at >= 0; at = word.indexOf(read, at + 1)) {
             const QString candidate = QString(word).replace(at, int(read.size()), QLatin1String(confusion.meant));
             const QRegularExpressionMatch match = typeWithSize.match(candidate);
-            if (match.hasMatch() && columnTypeWords().contains(match.captured(1)))
-                return match.captured(3).isEmpty() ? candidate
-                                                   : match.captured(1) + '(' + match.captured(3) + ')';
+            if (!match.hasMatch() || !columnTypeWords().contains(match.captured(1)))
+                continue;
+            if (match.captured(3).isEmpty())
+                return candidate;
+            const QString close = match.captured(7);
+            const QString open = match.captured(4).isEmpty()
+                                     ? QString(close == QLatin1String("]") ? QLatin1Char('[') : QLatin1Char('('))
+                                     : match.captured(4);
+            return match.captured(1) + match.captured(2) + open + match.captured(5) + close;
         }
     }
     return token;
@@ -369,6 +378,26 @@ QString settleRecognizedRow(const QString& row)
     if (asLetter.hasMatch() && columnTypeWords().contains(asLetter.captured(1).toLower()))
         text.replace(asLetter.capturedStart(), asLetter.capturedLength(),
                      asLetter.captured(1) + asLetter.captured(2) + QLatin1Char('[') + asLetter.captured(3));
+    // Figures of a size read as the letters they resemble at small sizes
+    // ("[Z9,6]", "numeric[5,Z]"), and the width of an int or float type
+    // ("intZ[5]").
+    static const QRegularExpression sizeOfLetters(QStringLiteral("[\\[(]([\\dZOSl]*\\d[\\dZOSl]*(,[\\dZOSl]+)?|[\\dZOSl]+,\\d+)[\\])]"));
+    static const QRegularExpression widthAsLetter(QStringLiteral("\\b(int|float)([ZB])(?=[\\[(]|$|\\s)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    const auto asFigures = [](QString figures) {
+        figures.replace(QLatin1Char('Z'), QLatin1Char('2')).replace(QLatin1Char('O'), QLatin1Char('0'));
+        figures.replace(QLatin1Char('S'), QLatin1Char('5')).replace(QLatin1Char('l'), QLatin1Char('1'));
+        figures.replace(QLatin1Char('B'), QLatin1Char('8'));
+        return figures;
+    };
+    for (QRegularExpressionMatchIterator it = sizeOfLetters.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        text.replace(match.capturedStart(1), match.capturedLength(1), asFigures(match.captured(1)));
+    }
+    for (QRegularExpressionMatchIterator it = widthAsLetter.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        text.replace(match.capturedStart(2), 1, asFigures(match.captured(2)));
+    }
     QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     // Column gaps ("|") at either end or after a key marker part nothing.
     const auto isGap = [](const QString& word) { return word == QLatin1String("|"); };

@@ -5,6 +5,7 @@
 #include "recognition/recognitiongeometry.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -175,6 +176,14 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
             if (split.second.isEmpty() && typed * 2 >= settled.size() && words.size() == 2
                 && words.at(1).size() > 2)
                 split.first = words.at(0);
+            // Letters standing wide apart at small sizes part a name with a
+            // space ("last_u pdate", "acto r_id"): where the row gives its
+            // type, two words joined by underscores are one name.
+            static const QRegularExpression lowerName(QStringLiteral("^[a-z0-9_]+$"));
+            if (!split.second.isEmpty() && words.size() == 2 && typed * 2 >= settled.size()
+                && (words.at(0).contains(QLatin1Char('_')) || words.at(1).contains(QLatin1Char('_')))
+                && lowerName.match(words.at(0)).hasMatch() && lowerName.match(words.at(1)).hasMatch())
+                split.first = words.at(0) + words.at(1);
             QString type = split.second;
             if (type.isEmpty())
                 type = isIdColumnName(split.first) ? QStringLiteral("uuid") : QStringLiteral("undefined");

@@ -113,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(withoutTableKind("orders | PK"), QString("orders | PK"));
         // Also as read from a picture, whose templates have no angle brackets.
         for (const char* footer : {"< 1 | 1,643 rows | 2 >", "< 0 16 rows 1 >", "< 1    2 >", "203112 rows", "1 row",
-                                   "-c 0 | 16,044 rows | 1:-", "-:Z | 0 rbws", "-:3 | 16044mws | 1 -"})
+                                   "-c 0 | 16,044 rows | 1:-", "-:Z | 0 rbws", "-:3 | 16044mws | 1 -", "Z | U row9 | U:-"})
             QVERIFY2(isRowCountFooter(footer), footer);
         for (const char* row : {"rows int", "row_count | int4[10]", "12", "< a", "rows_read int4", "mws text"})
             QVERIFY2(!isRowCountFooter(row), row);
@@ -149,6 +149,11 @@ private Q_SLOTS:
         QTest::newRow("space inside brackets") << "payment_id | serial[ 10]" << "payment_id | serial[10]";
         QTest::newRow("bracket read as a letter") << "staff_id | int4i10]" << "staff_id | int4[10]";
         QTest::newRow("type ending in l") << "active | bool[1]" << "active | bool[1]";
+        QTest::newRow("figures of a size read as letters") << "last_update | timestamp[Z9,6]"
+                                                           << "last_update | timestamp[29,6]";
+        QTest::newRow("width read as a letter") << "length | intZ[5]" << "length | int2[5]";
+        QTest::newRow("n as a stem and a one, with width and size") << "staff_id | ii1t4[10]" << "staff_id | int4[10]";
+        QTest::newRow("letters in a word stay") << "zone | char[SIZE]" << "zone | char[SIZE]";
     }
     void settlesRecognizedRows()
     {
@@ -299,6 +304,7 @@ private Q_SLOTS:
             {QRectF(5, 145, 90, 10), "session_code higirrt"}, // a type misread, no part of the name
             {QRectF(5, 165, 90, 10), "code char(8)"},
             {QRectF(5, 185, 90, 10), "status [varchad16)]"},      // misread in brackets
+            {QRectF(5, 205, 90, 10), "last_u pdate timestamp"},   // letters wide apart
             {QRectF(305, 5, 60, 10), "notes"},
             {QRectF(305, 25, 90, 10), "update"},        // no typed rows: names stay whole
             {QRectF(305, 45, 90, 10), "context"},
@@ -311,7 +317,7 @@ private Q_SLOTS:
                 got << a.name + ':' + a.type;
         }
         QCOMPARE(got, (QStringList{"id:bigint", "placed_on:date", "amount:decimal(12,2)", "is_bit:undefined",
-                                   "total:numeric", "customer_id:uuid", "session_code:undefined", "code:char(8)", "status:varchar(16)", "update:undefined",
+                                   "total:numeric", "customer_id:uuid", "session_code:undefined", "code:char(8)", "status:varchar(16)", "last_update:timestamp", "update:undefined",
                                    "context:undefined", "first name:undefined"}));
     }
 
