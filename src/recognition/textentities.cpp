@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace {
@@ -212,6 +213,34 @@ bool pluralOf(const QString& a, const QString& b)
     return pluralsOf(b).contains(a) || pluralsOf(a).contains(b);
 }
 
+// The one reading of word, with up to three letters that were read split
+// in two put together again, that known accepts; empty where none or
+// several do.
+QString unsplitToKnownName(const QString& word, const std::function<bool(const QString&)>& known)
+{
+    struct Split
+    {
+        const char* read;
+        const char* meant;
+    };
+    static constexpr Split splits[] = {{"in", "m"}, {"iii", "m"}, {"ii1", "m"}, {"i1", "n"}, {"l1", "h"}, {"vv", "w"}};
+    QSet<QString> readings{word}, found;
+    for (int depth = 0; depth < 3; ++depth) {
+        QSet<QString> next;
+        for (const QString& reading : qAsConst(readings))
+            for (const Split& split : splits) {
+                const QLatin1String read(split.read);
+                for (int at = reading.indexOf(read); at >= 0; at = reading.indexOf(read, at + 1))
+                    next.insert(QString(reading).replace(at, int(read.size()), QLatin1String(split.meant)));
+            }
+        for (const QString& reading : qAsConst(next))
+            if (known(reading))
+                found.insert(reading);
+        readings = next;
+    }
+    return found.size() == 1 ? *found.cbegin() : QString();
+}
+
 } // namespace
 
 void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities)
@@ -252,6 +281,21 @@ void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities)
         const auto namesTitle = [&](const QString& key) { return key == lower || pluralOf(lower, key); };
         if (entity.titleGuessed || title.size() < 4 || std::any_of(referred.keyBegin(), referred.keyEnd(), namesTitle))
             continue;
+        // Letters of a bold title split in two at small sizes (an m read as
+        // "in", an n as "i1", an h as "l1"): where undoing such splits
+        // gives exactly a name that key columns use, that is the title,
+        // even from one column.
+        const QString unsplit = unsplitToKnownName(lower, [&](const QString& candidate) {
+            return std::any_of(referred.cbegin(), referred.cend(), [&](const Referred& r) {
+                const QString key = r.name.toLower();
+                return (key == candidate || pluralsOf(key).contains(candidate)) && !titles.contains(candidate);
+            });
+        });
+        if (!unsplit.isEmpty()) {
+            entity.title = unsplit;
+            titles.insert(unsplit);
+            continue;
+        }
         // A name is taken over the title's own reading only where two
         // columns or more read it alike: a lone key column is as likely to
         // be the one misread. Letters are compared as drawn: a title in

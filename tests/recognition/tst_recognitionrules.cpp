@@ -372,6 +372,10 @@ private Q_SLOTS:
         QTest::newRow("another box has the name")
             << "rate_itern" << QStringList{"rate_item_id", "rate_item_id", "=rate_item"} << "rate_itern";
         QTest::newRow("two names as near") << "parl" << QStringList{"part_id", "part_id", "pare_id", "pare_id"} << "parl";
+        QTest::newRow("bold letters split, one column") << "sl1ipinei1ts" << QStringList{"shipment_id"} << "shipments";
+        QTest::newRow("m split, singular") << "custoiner" << QStringList{"customer_id"} << "customer";
+        QTest::newRow("split letters, no such column") << "warel1ouses" << QStringList{"customer_id"} << "warel1ouses";
+        QTest::newRow("letters that do stand together") << "journal" << QStringList{"joumal_id"} << "journal";
     }
     void titlesMendedByKeyColumns()
     {
