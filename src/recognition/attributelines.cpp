@@ -267,13 +267,18 @@ namespace {
 // A key column name read with its i as an l: "ld", "ld_x", "x_ld".
 QString settleIdName(QString name)
 {
+    // The i read as an l, a j (its dot run into the stem) or doubled, the d
+    // as a J.
     const QString lower = name.toLower();
-    if (lower == QLatin1String("ld"))
-        return QStringLiteral("id");
+    for (const char* read : {"ld", "jd", "iid", "ij"}) {
+        const QLatin1String key(read);
+        if (lower == key)
+            return QStringLiteral("id");
+        if (lower.endsWith(QLatin1Char('_') + key) && lower.size() > int(key.size()) + 1)
+            return name.left(name.size() - int(key.size())) + QLatin1String("id");
+    }
     if (lower.startsWith(QLatin1String("ld_")))
         name.replace(0, 2, QStringLiteral("id"));
-    if (lower.endsWith(QLatin1String("_ld")))
-        name.replace(name.size() - 2, 2, QStringLiteral("id"));
     return name;
 }
 
@@ -322,7 +327,7 @@ QString nearestColumnTypeWord(const QString& token)
     };
     static constexpr Confusion confusions[] = {{"8", "fl"}, {"8", "fi"}, {"8", "ti"}, {"ti", "u"}, {"rn", "m"},
                                                {"nr", "m"}, {"m", "nt"}, {"tl", "d"}, {"rr1", "n"}, {"ii1", "n"},
-                                               {"r1", "n"}, {"i1", "n"}, {"l1", "n"}, {"d", "r("}};
+                                               {"r1", "n"}, {"i1", "n"}, {"l1", "n"}, {"d", "r("}, {"rr1", "in"}};
     // A type word, a width of up to two figures, and a size in brackets or
     // parentheses whose opening one may be lost ("int4[10]", "varchar64)").
     static const QRegularExpression typeWithSize(
@@ -430,8 +435,10 @@ QString settleRecognizedRow(const QString& row)
         words[name] = settleIdName(words.at(name));
         return words.join(QLatin1Char(' '));
     }
-    if (first < words.size())
-        words[first] = settleIdName(words.at(first));
+    // The name, also behind a key icon read as marks ("c-,- loan_jd").
+    for (int i = first; i < words.size(); ++i)
+        if (i == first || (i + 1 < words.size() && words.at(i).contains(QLatin1Char('_'))))
+            words[i] = settleIdName(words.at(i));
     // The last word, or the one word a type in brackets holds.
     QString& last = words.last();
     if (words.size() >= 2 && last.size() > 2 && last.startsWith(QLatin1Char('[')) && last.endsWith(QLatin1Char(']')))

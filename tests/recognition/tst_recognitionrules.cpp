@@ -154,6 +154,8 @@ private Q_SLOTS:
         QTest::newRow("width read as a letter") << "length | intZ[5]" << "length | int2[5]";
         QTest::newRow("n as a stem and a one, with width and size") << "staff_id | ii1t4[10]" << "staff_id | int4[10]";
         QTest::newRow("letters in a word stay") << "zone | char[SIZE]" << "zone | char[SIZE]";
+        QTest::newRow("i of a key read as j, behind an icon") << "c-,- loan_jd | bigrr1t" << "c-,- loan_id | bigint";
+        QTest::newRow("i of a key doubled") << "review_asset_iid | bigint" << "review_asset_id | bigint";
     }
     void settlesRecognizedRows()
     {
