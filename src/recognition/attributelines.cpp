@@ -435,10 +435,17 @@ QString settleRecognizedRow(const QString& row)
         words[name] = settleIdName(words.at(name));
         return words.join(QLatin1Char(' '));
     }
-    // The name, also behind a key icon read as marks ("c-,- loan_jd").
-    for (int i = first; i < words.size(); ++i)
+    // The name, also behind a key icon read as marks ("c-,- loan_jd"). In
+    // a name written in small letters and underscores, a capital drawn as
+    // its small letter at a larger size is that small letter
+    // ("region_inVoice_id").
+    static const QRegularExpression snakeWithLookalikes(QStringLiteral("^[a-z][a-z0-9_COSVWXZ]*_[a-z0-9_COSVWXZ]*$"));
+    for (int i = first; i < words.size(); ++i) {
         if (i == first || (i + 1 < words.size() && words.at(i).contains(QLatin1Char('_'))))
             words[i] = settleIdName(words.at(i));
+        if (snakeWithLookalikes.match(words.at(i)).hasMatch())
+            words[i] = words.at(i).toLower();
+    }
     // The last word, or the one word a type in brackets holds.
     QString& last = words.last();
     if (words.size() >= 2 && last.size() > 2 && last.startsWith(QLatin1Char('[')) && last.endsWith(QLatin1Char(']')))

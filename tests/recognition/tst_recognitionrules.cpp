@@ -156,6 +156,7 @@ private Q_SLOTS:
         QTest::newRow("letters in a word stay") << "zone | char[SIZE]" << "zone | char[SIZE]";
         QTest::newRow("i of a key read as j, behind an icon") << "c-,- loan_jd | bigrr1t" << "c-,- loan_id | bigint";
         QTest::newRow("i of a key doubled") << "review_asset_iid | bigint" << "review_asset_id | bigint";
+        QTest::newRow("capital drawn as its small letter") << "region_inVoice_id bigint" << "region_invoice_id bigint";
     }
     void settlesRecognizedRows()
     {
