@@ -157,7 +157,10 @@ bool isColumnTypeWord(const QString& token)
 {
     const QString t = token.trimmed().toLower();
     for (const QString& word : columnTypeWords()) {
-        if (t == word || t.startsWith(word + QLatin1Char('(')) || (word.size() > 2 && t.startsWith(word)))
+        // A type word begins a name joined by an underscore ("date_created",
+        // "json_order") too.
+        if (t == word || t.startsWith(word + QLatin1Char('('))
+            || (word.size() > 2 && t.startsWith(word) && t.at(word.size()) != QLatin1Char('_')))
             return true;
     }
     return false;
@@ -312,7 +315,7 @@ QString nearestColumnTypeWord(const QString& token)
     QString rest = token.mid(end);
     if (openLost.match(rest).hasMatch())
         rest.prepend(QLatin1Char('('));
-    const QString best = base.size() >= 3 ? nearestTypeWord(base) : QString();
+    const QString best = base.size() >= 3 && !rest.startsWith(QLatin1Char('_')) ? nearestTypeWord(base) : QString();
     if (!best.isEmpty())
         return best + rest;
     // Letters run together or broken apart at small sizes: an f with an i

@@ -58,6 +58,7 @@ private Q_SLOTS:
         QTest::newRow("two markers") << "pk fk order_id int" << "order_id" << "int";
         QTest::newRow("markers in order") << "UK FK x" << "FK x" << "";
         QTest::newRow("no type word") << "first name" << "first name" << "";
+        QTest::newRow("type first, name beginning with a type") << "datetime date_created" << "date_created" << "datetime";
         QTest::newRow("type last") << "created at timestamp" << "created at" << "timestamp";
         QTest::newRow("type alone") << "text" << "text" << "";
         QTest::newRow("parenthesis") << "Status(active)" << "Status(active)" << "";
@@ -156,6 +157,7 @@ private Q_SLOTS:
         QTest::newRow("letters in a word stay") << "zone | char[SIZE]" << "zone | char[SIZE]";
         QTest::newRow("i of a key read as j, behind an icon") << "c-,- loan_jd | bigrr1t" << "c-,- loan_id | bigint";
         QTest::newRow("i of a key doubled") << "review_asset_iid | bigint" << "review_asset_id | bigint";
+        QTest::newRow("name near a type and an underscore") << "datetime son_order" << "datetime son_order";
         QTest::newRow("capital drawn as its small letter") << "region_inVoice_id bigint" << "region_invoice_id bigint";
     }
     void settlesRecognizedRows()
