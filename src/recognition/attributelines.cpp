@@ -330,7 +330,7 @@ QString nearestColumnTypeWord(const QString& token)
     };
     static constexpr Confusion confusions[] = {{"8", "fl"}, {"8", "fi"}, {"8", "ti"}, {"ti", "u"}, {"rn", "m"},
                                                {"nr", "m"}, {"m", "nt"}, {"tl", "d"}, {"rr1", "n"}, {"ii1", "n"},
-                                               {"r1", "n"}, {"i1", "n"}, {"l1", "n"}, {"d", "r("}, {"rr1", "in"}};
+                                               {"r1", "n"}, {"i1", "n"}, {"l1", "n"}, {"d", "r("}, {"rr1", "in"}, {"6", "fl"}};
     // A type word, a width of up to two figures, and a size in brackets or
     // parentheses whose opening one may be lost ("int4[10]", "varchar64)").
     static const QRegularExpression typeWithSize(
@@ -350,6 +350,20 @@ QString nearestColumnTypeWord(const QString& token)
                                      ? QString(close == QLatin1String("]") ? QLatin1Char('[') : QLatin1Char('('))
                                      : match.captured(4);
             return match.captured(1) + match.captured(2) + open + match.captured(5) + close;
+        }
+    }
+    // A figure standing for letters is no part of a word: undone, the word
+    // may still be a letter off its type ("8oal" for float).
+    for (const Confusion& confusion : confusions) {
+        const QLatin1String read(confusion.read);
+        const int at = word.indexOf(read);
+        if (at < 0 || std::none_of(read.begin(), read.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const QString candidate = QString(word).replace(at, int(read.size()), QLatin1String(confusion.meant));
+        if (std::all_of(candidate.begin(), candidate.end(), [](QChar c) { return c.isLetter(); })) {
+            const QString nearest = nearestTypeWord(candidate);
+            if (!nearest.isEmpty())
+                return nearest;
         }
     }
     return token;
