@@ -166,6 +166,13 @@ bool isColumnTypeWord(const QString& token)
     return false;
 }
 
+bool isKeyMarkerWord(const QString& word)
+{
+    return word.compare(QLatin1String("PK"), Qt::CaseInsensitive) == 0
+        || word.compare(QLatin1String("FK"), Qt::CaseInsensitive) == 0
+        || word.compare(QLatin1String("UK"), Qt::CaseInsensitive) == 0;
+}
+
 bool isIdColumnName(const QString& name)
 {
     const QString t = name.trimmed().toLower();
@@ -423,18 +430,13 @@ QString settleRecognizedRow(const QString& row)
     QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     // Column gaps ("|") at either end or after a key marker part nothing.
     const auto isGap = [](const QString& word) { return word == QLatin1String("|"); };
-    const auto isKeyMarker = [](const QString& word) {
-        return word.compare(QLatin1String("PK"), Qt::CaseInsensitive) == 0
-            || word.compare(QLatin1String("FK"), Qt::CaseInsensitive) == 0
-            || word.compare(QLatin1String("UK"), Qt::CaseInsensitive) == 0;
-    };
     int first = 0;
     for (int i = 0; i < words.size(); ++i) {
-        if (isGap(words.at(i)) && (i == first || isKeyMarker(words.at(i - 1)) || isGap(words.at(i - 1)))) {
+        if (isGap(words.at(i)) && (i == first || isKeyMarkerWord(words.at(i - 1)) || isGap(words.at(i - 1)))) {
             words.removeAt(i--);
             continue;
         }
-        if (i == first && isKeyMarker(words.at(i)))
+        if (i == first && isKeyMarkerWord(words.at(i)))
             ++first;
     }
     while (!words.isEmpty() && isGap(words.last()))

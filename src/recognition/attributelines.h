@@ -29,6 +29,9 @@ bool isColumnTypeWord(const QString& token);
 // "id", "id_..." or "..._id", ignoring case and surrounding space.
 bool isIdColumnName(const QString& name);
 
+// A key marker written beside a column: PK, FK or UK.
+bool isKeyMarkerWord(const QString& word);
+
 // Lower case, letters and digits only.
 QString sanitizeIdentifier(QString text);
 

@@ -167,24 +167,60 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
             if (!split.isEmpty())
                 row = split;
         }
+        // Tables that write the type first (type name [keys] [comment]) do
+        // so on every row: where most rows begin with a type, the first
+        // word of each is its type, read right or not, and the second its
+        // name, whatever the comment after it ends with ("local time").
+        // The cells of a row where its column rules were read ("|"), else
+        // its words; key markers before the type left out.
+        const auto cells = [](const QString& row) {
+            const bool ruled = row.contains(QLatin1Char('|'));
+            QStringList words;
+            for (QString word : row.split(ruled ? QLatin1Char('|') : QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                word = word.trimmed();
+                if (!word.isEmpty() && (!words.isEmpty() || !isKeyMarkerWord(word)))
+                    words.append(word);
+            }
+            // A type cell read in two words had its letters stand apart.
+            if (ruled && !words.isEmpty())
+                words[0].remove(QLatin1Char(' '));
+            return words;
+        };
+        const auto typeFirst = [](const QStringList& words) {
+            return words.size() >= 2 && isColumnTypeWord(words.at(0)) && !isColumnTypeWord(words.at(1));
+        };
+        const int typesFirst = int(std::count_if(settled.cbegin(), settled.cend(),
+                                                  [&](const QString& row) { return typeFirst(cells(row)); }));
+        const bool typeColumnFirst = typesFirst >= 2 && typesFirst * 2 >= settled.size();
         for (const QString& row : qAsConst(settled)) {
+            QStringList words = cells(row);
+            // A key marker misread stands before the type.
+            if (typeColumnFirst && !typeFirst(words) && typeFirst(words.mid(1)))
+                words.removeFirst();
+            static const QRegularExpression nameWord(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+            if (typeColumnFirst && words.size() >= 2 && nameWord.match(words.at(1)).hasMatch()
+                && !isKeyMarkerWord(words.at(1)) && !isColumnTypeWord(words.at(1))) {
+                const QString type = nearestColumnTypeWord(words.at(0));
+                entity.attributes.append({words.at(1), type});
+                continue;
+            }
             QPair<QString, QString> split = splitAttributeLine(row);
             if (split.first.isEmpty())
                 continue;
             // Where the rows mostly give a type, a second word that is none
             // is a type misread, not half of the name.
-            const QStringList words = split.first.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (split.second.isEmpty() && typed * 2 >= settled.size() && words.size() == 2
-                && words.at(1).size() > 2)
-                split.first = words.at(0);
+            const QStringList nameWords = split.first.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (split.second.isEmpty() && typed * 2 >= settled.size() && nameWords.size() == 2
+                && nameWords.at(1).size() > 2)
+                split.first = nameWords.at(0);
             // Letters standing wide apart at small sizes part a name with a
             // space ("last_u pdate", "acto r_id"): where the row gives its
             // type, two words joined by underscores are one name.
             static const QRegularExpression lowerName(QStringLiteral("^[a-z0-9_]+$"));
-            if (!split.second.isEmpty() && words.size() == 2 && typed * 2 >= settled.size()
-                && (words.at(0).contains(QLatin1Char('_')) || words.at(1).contains(QLatin1Char('_')))
-                && lowerName.match(words.at(0)).hasMatch() && lowerName.match(words.at(1)).hasMatch())
-                split.first = words.at(0) + words.at(1);
+            if (!split.second.isEmpty() && nameWords.size() == 2 && typed * 2 >= settled.size()
+                && (nameWords.at(0).contains(QLatin1Char('_')) || nameWords.at(1).contains(QLatin1Char('_')))
+                && lowerName.match(nameWords.at(0)).hasMatch() && lowerName.match(nameWords.at(1)).hasMatch())
+                split.first = nameWords.at(0) + nameWords.at(1);
             QString type = split.second;
             if (type.isEmpty())
                 type = isIdColumnName(split.first) ? QStringLiteral("uuid") : QStringLiteral("undefined");

@@ -328,6 +328,27 @@ private Q_SLOTS:
                                    "context:undefined", "first name:undefined"}));
     }
 
+    // Rows of a table that writes the type first: a comment ending in a
+    // type word, a type misread past mending, a key marker.
+    void typeColumnFirstOnEveryRow()
+    {
+        QList<RecognizedEntity> entities(1);
+        entities[0].box = QRectF(0, 0, 300, 120);
+        QList<RecognizedText> texts{
+            {QRectF(5, 5, 60, 10), "order_history"},
+            {QRectF(5, 25, 200, 10), "bigint order_id PK"},
+            {QRectF(5, 45, 200, 10), "smallint weight local time"},
+            {QRectF(5, 65, 200, 10), "loytea notes status of the row"},
+            {QRectF(5, 85, 200, 10), "bigint | track_id | FK"},
+            {QRectF(5, 105, 200, 10), "PK | timesta mp | updated_at"},  // letters of the type apart
+        };
+        buildEntitiesFromText(entities, texts);
+        QStringList got;
+        for (const RecognizedAttribute& a : entities.first().attributes)
+            got << a.name + ':' + a.type;
+        QCOMPARE(got, (QStringList{"order_id:bigint", "weight:smallint", "notes:loytea", "track_id:bigint", "updated_at:timestamp"}));
+    }
+
     void textRunsBecomeTitlesAndRows()
     {
         QList<RecognizedEntity> entities(3);
