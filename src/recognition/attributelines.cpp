@@ -173,6 +173,23 @@ bool isKeyMarkerWord(const QString& word)
         || word.compare(QLatin1String("UK"), Qt::CaseInsensitive) == 0;
 }
 
+QString settleIdName(QString name)
+{
+    // The i read as an l, a j (its dot run into the stem) or doubled, the d
+    // as a J.
+    const QString lower = name.toLower();
+    for (const char* read : {"ld", "jd", "iid", "ij"}) {
+        const QLatin1String key(read);
+        if (lower == key)
+            return QStringLiteral("id");
+        if (lower.endsWith(QLatin1Char('_') + key) && lower.size() > int(key.size()) + 1)
+            return name.left(name.size() - int(key.size())) + QLatin1String("id");
+    }
+    if (lower.startsWith(QLatin1String("ld_")))
+        name.replace(0, 2, QStringLiteral("id"));
+    return name;
+}
+
 bool isIdColumnName(const QString& name)
 {
     const QString t = name.trimmed().toLower();
@@ -275,23 +292,6 @@ int editDistance(const QString& a, const QString& b)
 namespace {
 
 // A key column name read with its i as an l: "ld", "ld_x", "x_ld".
-QString settleIdName(QString name)
-{
-    // The i read as an l, a j (its dot run into the stem) or doubled, the d
-    // as a J.
-    const QString lower = name.toLower();
-    for (const char* read : {"ld", "jd", "iid", "ij"}) {
-        const QLatin1String key(read);
-        if (lower == key)
-            return QStringLiteral("id");
-        if (lower.endsWith(QLatin1Char('_') + key) && lower.size() > int(key.size()) + 1)
-            return name.left(name.size() - int(key.size())) + QLatin1String("id");
-    }
-    if (lower.startsWith(QLatin1String("ld_")))
-        name.replace(0, 2, QStringLiteral("id"));
-    return name;
-}
-
 } // namespace
 
 QString nearestColumnTypeWord(const QString& token)

@@ -32,6 +32,10 @@ bool isIdColumnName(const QString& name);
 // A key marker written beside a column: PK, FK or UK.
 bool isKeyMarkerWord(const QString& word);
 
+// A key column's name with the i or d of its "id" misread ("ld",
+// "customer_jd", "asset_iid") put right.
+QString settleIdName(QString name);
+
 // Lower case, letters and digits only.
 QString sanitizeIdentifier(QString text);
 

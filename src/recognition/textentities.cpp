@@ -200,8 +200,11 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
             static const QRegularExpression nameWord(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
             if (typeColumnFirst && words.size() >= 2 && nameWord.match(words.at(1)).hasMatch()
                 && !isKeyMarkerWord(words.at(1)) && !isColumnTypeWord(words.at(1))) {
-                const QString type = nearestColumnTypeWord(words.at(0));
-                entity.attributes.append({words.at(1), type});
+                // A key marker run into the type ("PKuuid").
+                QString type = words.at(0);
+                if (type.size() > 2 && isKeyMarkerWord(type.left(2)) && isColumnTypeWord(type.mid(2)))
+                    type = type.mid(2);
+                entity.attributes.append({settleIdName(words.at(1)), nearestColumnTypeWord(type)});
                 continue;
             }
             QPair<QString, QString> split = splitAttributeLine(row);

@@ -333,7 +333,7 @@ private Q_SLOTS:
     void typeColumnFirstOnEveryRow()
     {
         QList<RecognizedEntity> entities(1);
-        entities[0].box = QRectF(0, 0, 300, 120);
+        entities[0].box = QRectF(0, 0, 300, 170);
         QList<RecognizedText> texts{
             {QRectF(5, 5, 60, 10), "order_history"},
             {QRectF(5, 25, 200, 10), "bigint order_id PK"},
@@ -341,12 +341,15 @@ private Q_SLOTS:
             {QRectF(5, 65, 200, 10), "loytea notes status of the row"},
             {QRectF(5, 85, 200, 10), "bigint | track_id | FK"},
             {QRectF(5, 105, 200, 10), "PK | timesta mp | updated_at"},  // letters of the type apart
+            {QRectF(5, 125, 200, 10), "PKuuid | ld"},                     // the marker run into the type
+            {QRectF(5, 145, 200, 10), "| bigint | payment_jd"},
         };
         buildEntitiesFromText(entities, texts);
         QStringList got;
         for (const RecognizedAttribute& a : entities.first().attributes)
             got << a.name + ':' + a.type;
-        QCOMPARE(got, (QStringList{"order_id:bigint", "weight:smallint", "notes:loytea", "track_id:bigint", "updated_at:timestamp"}));
+        QCOMPARE(got, (QStringList{"order_id:bigint", "weight:smallint", "notes:loytea", "track_id:bigint", "updated_at:timestamp",
+                                   "id:uuid", "payment_id:bigint"}));
     }
 
     void textRunsBecomeTitlesAndRows()
