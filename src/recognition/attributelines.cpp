@@ -166,6 +166,13 @@ bool isColumnTypeWord(const QString& token)
     return false;
 }
 
+bool isKnownTypeWord(const QString& token)
+{
+    static const QRegularExpression typeWithSize(QStringLiteral("^([a-z]+)(\\d{0,2})([\\[(]\\d+(,\\d+)?[\\])])?$"));
+    const QRegularExpressionMatch match = typeWithSize.match(token.toLower());
+    return match.hasMatch() && columnTypeWords().contains(match.captured(1));
+}
+
 bool isKeyMarkerWord(const QString& word)
 {
     return word.compare(QLatin1String("PK"), Qt::CaseInsensitive) == 0

@@ -29,6 +29,11 @@ bool isColumnTypeWord(const QString& token);
 // "id", "id_..." or "..._id", ignoring case and surrounding space.
 bool isIdColumnName(const QString& name);
 
+// Whether the token is a known type word exactly, with a width of up to
+// two figures and a size in brackets or parentheses ("int4[10]",
+// "numeric(12,2)"), and nothing more.
+bool isKnownTypeWord(const QString& token);
+
 // A key marker written beside a column: PK, FK or UK.
 bool isKeyMarkerWord(const QString& word);
 

@@ -225,6 +225,30 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
                 && lowerName.match(nameWords.at(0)).hasMatch() && lowerName.match(nameWords.at(1)).hasMatch())
                 split.first = nameWords.at(0) + nameWords.at(1);
             QString type = split.second;
+            // The type's first letters standing apart from the rest
+            // ("created timesta mp[29,6]"), or read twice ("cost nu
+            // numeric[5,2]").
+            if (nameWords.size() >= 2 && !type.isEmpty()) {
+                const QString joined = nearestColumnTypeWord(nameWords.last() + type);
+                const bool apart = !isColumnTypeWord(type) && isKnownTypeWord(joined);
+                if (apart)
+                    type = joined;
+                if (apart || (isColumnTypeWord(type) && nameWords.last().size() <= 3
+                              && type.startsWith(nameWords.last(), Qt::CaseInsensitive)))
+                    split.first = nameWords.mid(0, nameWords.size() - 1).join(QLatin1Char(' '));
+            }
+            // A type read in two words had its letters stand apart
+            // ("timesta mp[29,6]"), or a piece of it read twice ("nu
+            // numeric[5,2]").
+            if (type.contains(QLatin1Char(' '))) {
+                const QStringList typeWords = type.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                const QString joined = nearestColumnTypeWord(QString(type).remove(QLatin1Char(' ')));
+                if (isKnownTypeWord(joined))
+                    type = joined;
+                else if (typeWords.size() == 2 && isColumnTypeWord(typeWords.at(1))
+                         && typeWords.at(1).startsWith(typeWords.at(0)))
+                    type = typeWords.at(1);
+            }
             if (type.isEmpty())
                 type = isIdColumnName(split.first) ? QStringLiteral("uuid") : QStringLiteral("undefined");
             entity.attributes.append({split.first, type});

@@ -298,7 +298,7 @@ private Q_SLOTS:
     void gluedTypesSplitInTypedTables()
     {
         QList<RecognizedEntity> entities(2);
-        entities[0].box = QRectF(0, 0, 200, 200);
+        entities[0].box = QRectF(0, 0, 200, 280);
         entities[1].box = QRectF(300, 0, 200, 120);
         QList<RecognizedText> texts{
             {QRectF(5, 5, 60, 10), "orders"},
@@ -312,6 +312,9 @@ private Q_SLOTS:
             {QRectF(5, 165, 90, 10), "code char(8)"},
             {QRectF(5, 185, 90, 10), "status [varchad16)]"},      // misread in brackets
             {QRectF(5, 205, 90, 10), "last_u pdate timestamp"},   // letters wide apart
+            {QRectF(5, 225, 90, 10), "created timesta mp[29,6]"},  // in the type too
+            {QRectF(5, 245, 90, 10), "cost nu numeric[5,2]"},      // a piece of the type read twice
+            {QRectF(5, 265, 90, 10), "title [character varying]"}, // a type of two words
             {QRectF(305, 5, 60, 10), "notes"},
             {QRectF(305, 25, 90, 10), "update"},        // no typed rows: names stay whole
             {QRectF(305, 45, 90, 10), "context"},
@@ -324,7 +327,8 @@ private Q_SLOTS:
                 got << a.name + ':' + a.type;
         }
         QCOMPARE(got, (QStringList{"id:bigint", "placed_on:date", "amount:decimal(12,2)", "is_bit:undefined",
-                                   "total:numeric", "customer_id:uuid", "session_code:undefined", "code:char(8)", "status:varchar(16)", "last_update:timestamp", "update:undefined",
+                                   "total:numeric", "customer_id:uuid", "session_code:undefined", "code:char(8)", "status:varchar(16)", "last_update:timestamp", "created:timestamp[29,6]",
+                                   "cost:numeric[5,2]", "title:character varying", "update:undefined",
                                    "context:undefined", "first name:undefined"}));
     }
 
