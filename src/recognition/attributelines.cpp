@@ -296,11 +296,6 @@ int editDistance(const QString& a, const QString& b)
     return row[static_cast<size_t>(b.size())];
 }
 
-namespace {
-
-// A key column name read with its i as an l: "ld", "ld_x", "x_ld".
-} // namespace
-
 QString nearestColumnTypeWord(const QString& token)
 {
     if (token.isEmpty())

@@ -9,8 +9,8 @@
 #include <QSet>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -167,10 +167,6 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
             if (!split.isEmpty())
                 row = split;
         }
-        // Tables that write the type first (type name [keys] [comment]) do
-        // so on every row: where most rows begin with a type, the first
-        // word of each is its type, read right or not, and the second its
-        // name, whatever the comment after it ends with ("local time").
         // The cells of a row where its column rules were read ("|"), else
         // its words; key markers before the type left out.
         const auto cells = [](const QString& row) {
@@ -186,6 +182,10 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
                 words[0].remove(QLatin1Char(' '));
             return words;
         };
+        // Tables that write the type first (type name [keys] [comment]) do
+        // so on every row: where most rows begin with a type, the first
+        // cell of each is its type, read right or not, and the second its
+        // name, whatever the comment after it ends with ("local time").
         const auto typeFirst = [](const QStringList& words) {
             return words.size() >= 2 && isColumnTypeWord(words.at(0)) && !isColumnTypeWord(words.at(1));
         };
