@@ -324,7 +324,11 @@ QString nearestColumnTypeWord(const QString& token)
     QString rest = token.mid(end);
     if (openLost.match(rest).hasMatch())
         rest.prepend(QLatin1Char('('));
-    const QString best = base.size() >= 3 && !rest.startsWith(QLatin1Char('_')) ? nearestTypeWord(base) : QString();
+    // What follows is a width or a size, else the letters stop at a figure
+    // standing for letters ("bigii1t").
+    static const QRegularExpression widthOrSize(QStringLiteral("^\\d{0,2}([\\[(].*)?$"));
+    const QString best =
+        base.size() >= 3 && widthOrSize.match(rest).hasMatch() ? nearestTypeWord(base) : QString();
     if (!best.isEmpty())
         return best + rest;
     // Letters run together or broken apart at small sizes: an f with an i

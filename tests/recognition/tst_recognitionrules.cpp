@@ -144,6 +144,7 @@ private Q_SLOTS:
         QTest::newRow("comma of a size not read") << "total_2 decimal(12 2)" << "total_2 decimal(12,2)";
         QTest::newRow("letter broken into a colon") << "created_at timestampi:z" << "created_at timestamptz";
         QTest::newRow("fl read as a figure") << "8oat balance" << "float balance";
+        QTest::newRow("n as a stem and a one inside the word") << "shipment_id bigii1t" << "shipment_id bigint";
         QTest::newRow("fl read as a six") << "6oat phone" << "float phone";
         QTest::newRow("fl read as a figure, t as l") << "8oal status" << "float status";
         QTest::newRow("u read as ti") << "tiuid plan_id PK" << "uuid plan_id PK";
