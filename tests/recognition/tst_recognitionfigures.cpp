@@ -93,40 +93,40 @@ private Q_SLOTS:
         // Mermaid renders (mermaid-cli 11, scale 1 and 0.75) of ruled tables
         // with type, name, key and comment columns, 5 to 64 tables.
         QTest::newRow("Mermaid, 64 tables") << "mermaid-events-64-s1.png" << 64 << 64 << 368 << 31 << 53 << false;
-        QTest::newRow("Mermaid, 64 tables, 0.75") << "mermaid-events-64-s075.png" << 64 << 51 << 316 << 29 << 45 << false;
+        QTest::newRow("Mermaid, 64 tables, 0.75") << "mermaid-events-64-s075.png" << 64 << 51 << 324 << 29 << 45 << false;
         QTest::newRow("Mermaid, 30 tables") << "mermaid-school-30-s1.png" << 30 << 29 << 180 << 17 << 9 << false;
-        QTest::newRow("Mermaid, 30 tables, 0.75") << "mermaid-school-30-s075.png" << 30 << 29 << 161 << 13 << 9 << false;
+        QTest::newRow("Mermaid, 30 tables, 0.75") << "mermaid-school-30-s075.png" << 30 << 29 << 165 << 13 << 9 << false;
         QTest::newRow("Mermaid, 5 tables") << "mermaid-library-5-s1.png" << 5 << 5 << 24 << 1 << 0 << false;
         QTest::newRow("Mermaid, 5 tables, 0.75") << "mermaid-library-5-s075.png" << 5 << 4 << 22 << 1 << 0 << false;
         // Tuning renders (light and dark, scale 1 and 0.75) the link rules
         // may be tuned on.
         QTest::newRow("Mermaid dark, 10 tables, tuning") << "mermaid-tune-10-dark-s1.png" << 10 << 10 << 61 << 2 << 0 << false;
-        QTest::newRow("Mermaid, 24 tables, tuning") << "mermaid-tune-24-s1.png" << 24 << 24 << 141 << 19 << 18 << false;
-        QTest::newRow("Mermaid dark, 24 tables, 0.75, tuning") << "mermaid-tune-24-dark-s075.png" << 24 << 20 << 118 << 9 << 2
+        QTest::newRow("Mermaid, 24 tables, tuning") << "mermaid-tune-24-s1.png" << 24 << 24 << 142 << 19 << 18 << false;
+        QTest::newRow("Mermaid dark, 24 tables, 0.75, tuning") << "mermaid-tune-24-dark-s075.png" << 24 << 20 << 123 << 9 << 2
                                                                << false;
-        QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 32 << 200 << 22 << 27 << false;
+        QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 32 << 203 << 22 << 27 << false;
         QTest::newRow("Mermaid dark, 36 tables, tuning") << "mermaid-tune-36-dark-s1.png" << 36 << 35 << 229 << 7 << 7 << false;
         // Small titles light on bands, whose underscores are a faint row.
-        QTest::newRow("bands, 11 px, tuning") << "painted-bands-tune-d.png" << 16 << 10 << 76 << 10 << 0 << false;
+        QTest::newRow("bands, 11 px, tuning") << "painted-bands-tune-d.png" << 16 << 10 << 82 << 10 << 0 << false;
         // Kinds of picture that none of the reading rules were tuned on
         // (other pictures of each kind were): Mermaid's dark theme, light
         // rows and letters on tables filled dark on white paper ...
         QTest::newRow("Mermaid dark, 5 tables") << "mermaid-library-5-dark-s1.png" << 5 << 5 << 23 << 1 << 0 << false;
-        QTest::newRow("Mermaid dark, 30 tables, 0.75") << "mermaid-school-30-dark-s075.png" << 30 << 28 << 156 << 2 << 1
+        QTest::newRow("Mermaid dark, 30 tables, 0.75") << "mermaid-school-30-dark-s075.png" << 30 << 28 << 160 << 2 << 1
                                                        << false;
-        QTest::newRow("Mermaid dark, 64 tables, 0.75") << "mermaid-events-64-dark-s075.png" << 64 << 54 << 300 << 16 << 36
+        QTest::newRow("Mermaid dark, 64 tables, 0.75") << "mermaid-events-64-dark-s075.png" << 64 << 54 << 316 << 16 << 36
                                                        << false;
         // ... coloured title bands over white bodies without an outline on
         // tinted or dark paper, key icons and a watermark (Liberation Sans,
         // DejaVu Sans, the embedded face; 11 to 16 px; 9 to 60 tables) ...
         QTest::newRow("bands, 9 tables") << "painted-bands-score-a.png" << 9 << 9 << 53 << 6 << 0 << false;
         QTest::newRow("bands, dark, 30 tables") << "painted-bands-score-b.png" << 30 << 22 << 175 << 22 << 0 << false;
-        QTest::newRow("bands, 60 tables") << "painted-bands-score-c.png" << 60 << 37 << 257 << 49 << 0 << false;
+        QTest::newRow("bands, 60 tables") << "painted-bands-score-c.png" << 60 << 37 << 272 << 49 << 0 << false;
         // ... key | type | name cells under a tinted title band (12 to 18 px,
         // 8 to 64 tables) ...
         QTest::newRow("cells, 8 tables") << "painted-cells-score-a.png" << 8 << 7 << 50 << 4 << 0 << false;
-        QTest::newRow("cells, dark, 28 tables") << "painted-cells-score-b.png" << 28 << 27 << 157 << 19 << 0 << false;
-        QTest::newRow("cells, 64 tables") << "painted-cells-score-c.png" << 64 << 62 << 342 << 47 << 0 << false;
+        QTest::newRow("cells, dark, 28 tables") << "painted-cells-score-b.png" << 28 << 27 << 161 << 19 << 0 << false;
+        QTest::newRow("cells, 64 tables") << "painted-cells-score-c.png" << 64 << 62 << 349 << 47 << 0 << false;
         // ... and Graphviz PNG drawings of schema documentation: bold titles
         // on a tinted band with a table icon, key icons, footers of counts.
         QTest::newRow("Graphviz PNG, title bands, 11 tables") << "schemaspy-school-png.png" << 11 << 10 << 52 << 5 << 6
