@@ -255,6 +255,19 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
         }
         entity.attributesSynthesized = entity.attributes.isEmpty();
     }
+    // A name read in two words whose letters, run together, are a name read
+    // whole elsewhere in the drawing had its letters stand apart ("amou nt"
+    // beside "amount").
+    QSet<QString> whole;
+    for (const RecognizedEntity& entity : qAsConst(entities))
+        for (const RecognizedAttribute& attribute : entity.attributes)
+            if (!attribute.name.contains(QLatin1Char(' ')))
+                whole.insert(attribute.name);
+    for (RecognizedEntity& entity : entities)
+        for (RecognizedAttribute& attribute : entity.attributes)
+            if (attribute.name.count(QLatin1Char(' ')) == 1
+                && whole.contains(QString(attribute.name).remove(QLatin1Char(' '))))
+                attribute.name.remove(QLatin1Char(' '));
 }
 
 namespace {

@@ -320,6 +320,7 @@ private Q_SLOTS:
             {QRectF(305, 25, 90, 10), "update"},        // no typed rows: names stay whole
             {QRectF(305, 45, 90, 10), "context"},
             {QRectF(305, 65, 90, 10), "first name"},
+            {QRectF(305, 85, 90, 10), "amou nt"},      // read whole in another table
         };
         buildEntitiesFromText(entities, texts);
         QStringList got;
@@ -330,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(got, (QStringList{"id:bigint", "placed_on:date", "amount:decimal(12,2)", "is_bit:undefined",
                                    "total:numeric", "customer_id:uuid", "session_code:undefined", "code:char(8)", "status:varchar(16)", "last_update:timestamp", "created:timestamp[29,6]",
                                    "cost:numeric[5,2]", "title:character varying", "update:undefined",
-                                   "context:undefined", "first name:undefined"}));
+                                   "context:undefined", "first name:undefined", "amount:undefined"}));
     }
 
     // Rows of a table that writes the type first: a comment ending in a
