@@ -31,6 +31,17 @@ const QStringList& columnTypeWords()
     return words;
 }
 
+// A type word, a width of up to two figures, and a size in brackets or
+// parentheses whose opening one may be lost ("int4[10]", "varchar64)"):
+// the word (1), the width (2), the size with its brackets (3), the opening
+// one (4), the figures (5) and the closing one (7).
+const QRegularExpression& typeWithSize()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^([a-z]{3,})(\\d{0,2})(([\\[(])?(\\d+(,\\d+)?)([\\])]))?$"));
+    return pattern;
+}
+
 const QList<QRegularExpression>& separatorPatterns()
 {
     static const QList<QRegularExpression> patterns = {
@@ -168,9 +179,9 @@ bool isColumnTypeWord(const QString& token)
 
 bool isKnownTypeWord(const QString& token)
 {
-    static const QRegularExpression typeWithSize(QStringLiteral("^([a-z]+)(\\d{0,2})([\\[(]\\d+(,\\d+)?[\\])])?$"));
-    const QRegularExpressionMatch match = typeWithSize.match(token.toLower());
-    return match.hasMatch() && columnTypeWords().contains(match.captured(1));
+    const QRegularExpressionMatch match = typeWithSize().match(token.toLower());
+    return match.hasMatch() && columnTypeWords().contains(match.captured(1))
+        && (match.captured(3).isEmpty() || !match.captured(4).isEmpty());
 }
 
 bool isKeyMarkerWord(const QString& word)
@@ -344,16 +355,12 @@ QString nearestColumnTypeWord(const QString& token)
     static constexpr Confusion confusions[] = {{"8", "fl"}, {"8", "fi"}, {"8", "ti"}, {"ti", "u"}, {"rn", "m"},
                                                {"nr", "m"}, {"m", "nt"}, {"tl", "d"}, {"rr1", "n"}, {"ii1", "n"},
                                                {"r1", "n"}, {"i1", "n"}, {"l1", "n"}, {"d", "r("}, {"rr1", "in"}, {"6", "fl"}};
-    // A type word, a width of up to two figures, and a size in brackets or
-    // parentheses whose opening one may be lost ("int4[10]", "varchar64)").
-    static const QRegularExpression typeWithSize(
-        QStringLiteral("^([a-z]{3,})(\\d{0,2})(([\\[(])?(\\d+(,\\d+)?)([\\])]))?$"));
     const QString word = token.toLower();
     for (const Confusion& confusion : confusions) {
         const QLatin1String read(confusion.read);
         for (int at = word.indexOf(read); at >= 0; at = word.indexOf(read, at + 1)) {
             const QString candidate = QString(word).replace(at, int(read.size()), QLatin1String(confusion.meant));
-            const QRegularExpressionMatch match = typeWithSize.match(candidate);
+            const QRegularExpressionMatch match = typeWithSize().match(candidate);
             if (!match.hasMatch() || !columnTypeWords().contains(match.captured(1)))
                 continue;
             if (match.captured(3).isEmpty())

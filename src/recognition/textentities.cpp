@@ -189,11 +189,14 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
         const auto typeFirst = [](const QStringList& words) {
             return words.size() >= 2 && isColumnTypeWord(words.at(0)) && !isColumnTypeWord(words.at(1));
         };
-        const int typesFirst = int(std::count_if(settled.cbegin(), settled.cend(),
-                                                  [&](const QString& row) { return typeFirst(cells(row)); }));
+        QList<QStringList> rowCells;
+        for (const QString& row : qAsConst(settled))
+            rowCells.append(cells(row));
+        const int typesFirst = int(std::count_if(rowCells.cbegin(), rowCells.cend(), typeFirst));
         const bool typeColumnFirst = typesFirst >= 2 && typesFirst * 2 >= settled.size();
-        for (const QString& row : qAsConst(settled)) {
-            QStringList words = cells(row);
+        for (int r = 0; r < settled.size(); ++r) {
+            const QString& row = settled.at(r);
+            QStringList words = rowCells.at(r);
             // A key marker misread stands before the type.
             if (typeColumnFirst && !typeFirst(words) && typeFirst(words.mid(1)))
                 words.removeFirst();

@@ -25,6 +25,15 @@ RecognizedEntity entity(const QString& title, const QStringList& attributeNames 
     return e;
 }
 
+// The rows of a table as "name:type".
+QStringList rowsOf(const RecognizedEntity& entity)
+{
+    QStringList rows;
+    for (const RecognizedAttribute& a : entity.attributes)
+        rows << a.name + ':' + a.type;
+    return rows;
+}
+
 RecognizedLink lineLink(int from, int to, QLineF line)
 {
     RecognizedLink link;
@@ -323,12 +332,7 @@ private Q_SLOTS:
             {QRectF(305, 85, 90, 10), "amou nt"},      // read whole in another table
         };
         buildEntitiesFromText(entities, texts);
-        QStringList got;
-        for (const RecognizedEntity& e : entities) {
-            for (const RecognizedAttribute& a : e.attributes)
-                got << a.name + ':' + a.type;
-        }
-        QCOMPARE(got, (QStringList{"id:bigint", "placed_on:date", "amount:decimal(12,2)", "is_bit:undefined",
+        QCOMPARE(rowsOf(entities[0]) + rowsOf(entities[1]), (QStringList{"id:bigint", "placed_on:date", "amount:decimal(12,2)", "is_bit:undefined",
                                    "total:numeric", "customer_id:uuid", "session_code:undefined", "code:char(8)", "status:varchar(16)", "last_update:timestamp", "created:timestamp[29,6]",
                                    "cost:numeric[5,2]", "title:character varying", "update:undefined",
                                    "context:undefined", "first name:undefined", "amount:undefined"}));
@@ -338,23 +342,21 @@ private Q_SLOTS:
     // type word, a type misread past mending, a key marker.
     void typeColumnFirstOnEveryRow()
     {
+        const QStringList rows{"order_history",
+                               "bigint order_id PK",
+                               "smallint weight local time",
+                               "loytea notes status of the row",
+                               "bigint | track_id | FK",
+                               "PK | timesta mp | updated_at", // letters of the type apart
+                               "PKuuid | ld",                  // the marker run into the type
+                               "| bigint | payment_jd"};
         QList<RecognizedEntity> entities(1);
-        entities[0].box = QRectF(0, 0, 300, 170);
-        QList<RecognizedText> texts{
-            {QRectF(5, 5, 60, 10), "order_history"},
-            {QRectF(5, 25, 200, 10), "bigint order_id PK"},
-            {QRectF(5, 45, 200, 10), "smallint weight local time"},
-            {QRectF(5, 65, 200, 10), "loytea notes status of the row"},
-            {QRectF(5, 85, 200, 10), "bigint | track_id | FK"},
-            {QRectF(5, 105, 200, 10), "PK | timesta mp | updated_at"},  // letters of the type apart
-            {QRectF(5, 125, 200, 10), "PKuuid | ld"},                     // the marker run into the type
-            {QRectF(5, 145, 200, 10), "| bigint | payment_jd"},
-        };
+        entities[0].box = QRectF(0, 0, 300, 20.0 * rows.size() + 10);
+        QList<RecognizedText> texts;
+        for (int i = 0; i < rows.size(); ++i)
+            texts.append({QRectF(5, 5 + 20 * i, 200, 10), rows.at(i)});
         buildEntitiesFromText(entities, texts);
-        QStringList got;
-        for (const RecognizedAttribute& a : entities.first().attributes)
-            got << a.name + ':' + a.type;
-        QCOMPARE(got, (QStringList{"order_id:bigint", "weight:smallint", "notes:loytea", "track_id:bigint", "updated_at:timestamp",
+        QCOMPARE(rowsOf(entities.first()), (QStringList{"order_id:bigint", "weight:smallint", "notes:loytea", "track_id:bigint", "updated_at:timestamp",
                                    "id:uuid", "payment_id:bigint"}));
     }
 
@@ -377,12 +379,8 @@ private Q_SLOTS:
         };
         buildEntitiesFromText(entities, texts);
         QStringList got;
-        for (const RecognizedEntity& e : entities) {
-            QStringList rows;
-            for (const RecognizedAttribute& a : e.attributes)
-                rows << a.name + ':' + a.type;
-            got << e.title + (e.attributesSynthesized ? "*: " : ": ") + rows.join(", ");
-        }
+        for (const RecognizedEntity& e : entities)
+            got << e.title + (e.attributesSynthesized ? "*: " : ": ") + rowsOf(e).join(", ");
         QCOMPARE(got.mid(0, 2), (QStringList{"Customer: near:undefined", "Orders: id:uuid, customer_id:uuid"}));
         QVERIFY2(got.value(2).startsWith("inner*:"), qPrintable(got.value(2))); // the nested box wins, keys made up
     }
