@@ -80,6 +80,10 @@ bool MainWindow::importImageFile(const QString& path, QString* failure)
     QString error;
     QString summary;
     const bool ok = importRecognizedDiagram(scene, path, &error, defaultGlyphFamilies(), &summary);
+    // Tables drawn close together in the picture come out wider in the
+    // canvas's face and would stand on each other.
+    if (ok)
+        settleImportedDiagram(scene);
     suppressModelSync = guard;
     if (!ok) {
         qWarning() << "Image import failed:" << error;

@@ -210,6 +210,34 @@ private Q_SLOTS:
         QTEST(window->statusBar()->currentMessage(), "status");
     }
 
+    // Tables drawn close in small print are wider in the canvas's face:
+    // they are moved apart, not left standing on each other.
+    void closeTablesDoNotOverlap()
+    {
+        QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"420\" height=\"100\">");
+        for (int i = 0; i < 3; ++i) {
+            const int x = 10 + i * 130;
+            svg += QStringLiteral("<rect x=\"%1\" y=\"10\" width=\"124\" height=\"60\" fill=\"none\" stroke=\"#000\"/>"
+                                  "<text x=\"%2\" y=\"24\" font-size=\"8\">table_%3</text>"
+                                  "<text x=\"%2\" y=\"40\" font-size=\"8\">customer_reference_number : varchar</text>"
+                                  "<text x=\"%2\" y=\"56\" font-size=\"8\">shipping_address_line : varchar</text>")
+                       .arg(x)
+                       .arg(x + 4)
+                       .arg(i)
+                       .toUtf8();
+        }
+        svg += "</svg>";
+        chosenFile = writeFile(QStringLiteral("close.svg"), svg);
+        runCommand();
+        QVERIFY2(warningTitles.isEmpty(), qPrintable(warningTexts.join('\n')));
+        const QList<EntityItem*> entities = canvasScene(window.get())->entityItems();
+        QCOMPARE(entities.size(), 3);
+        for (int i = 0; i < entities.size(); ++i)
+            for (int j = i + 1; j < entities.size(); ++j)
+                QVERIFY2(!entities.at(i)->sceneBoundingRect().intersects(entities.at(j)->sceneBoundingRect()),
+                         qPrintable(entities.at(i)->title() + " / " + entities.at(j)->title()));
+    }
+
     void picturesWithoutADiagramWarn_data()
     {
         QTest::addColumn<QString>("name");
