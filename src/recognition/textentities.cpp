@@ -293,8 +293,10 @@ bool pluralOf(const QString& a, const QString& b)
 }
 
 // The one reading of word, with up to three letters that were read split
-// in two put together again, that known accepts; empty where none or
-// several do.
+// in two put together again, or read as their look-alikes (a bold i whose
+// dot runs into its stem as an l, a c as an o, an underscore as dots),
+// that known accepts; empty where none or several do. An i is not taken
+// for a misread l: a column read with the l is as likely the misreading.
 QString unsplitToKnownName(const QString& word, const std::function<bool(const QString&)>& known)
 {
     struct Split
@@ -302,7 +304,9 @@ QString unsplitToKnownName(const QString& word, const std::function<bool(const Q
         const char* read;
         const char* meant;
     };
-    static constexpr Split splits[] = {{"in", "m"}, {"iii", "m"}, {"ii1", "m"}, {"i1", "n"}, {"l1", "h"}, {"vv", "w"}};
+    static constexpr Split splits[] = {{"in", "m"}, {"iii", "m"}, {"ii1", "m"}, {"i1", "n"}, {"l1", "h"}, {"vv", "w"},
+                                       {"l", "i"},  {"o", "c"},   {"_.", "_"},  {"._", "_"}, {"...", "_"},
+                                       {"..", "_"}, {":", "_"}};
     QSet<QString> readings{word}, found;
     for (int depth = 0; depth < 3; ++depth) {
         QSet<QString> next;

@@ -93,7 +93,7 @@ private Q_SLOTS:
         // Mermaid renders (mermaid-cli 11, scale 1 and 0.75) of ruled tables
         // with type, name, key and comment columns, 5 to 64 tables.
         QTest::newRow("Mermaid, 64 tables") << "mermaid-events-64-s1.png" << 64 << 64 << 368 << 31 << 53 << false;
-        QTest::newRow("Mermaid, 64 tables, 0.75") << "mermaid-events-64-s075.png" << 64 << 51 << 324 << 29 << 45 << false;
+        QTest::newRow("Mermaid, 64 tables, 0.75") << "mermaid-events-64-s075.png" << 64 << 52 << 324 << 29 << 45 << false;
         QTest::newRow("Mermaid, 30 tables") << "mermaid-school-30-s1.png" << 30 << 29 << 180 << 17 << 9 << false;
         QTest::newRow("Mermaid, 30 tables, 0.75") << "mermaid-school-30-s075.png" << 30 << 29 << 165 << 13 << 9 << false;
         QTest::newRow("Mermaid, 5 tables") << "mermaid-library-5-s1.png" << 5 << 5 << 24 << 1 << 0 << false;

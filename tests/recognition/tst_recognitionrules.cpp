@@ -411,6 +411,12 @@ private Q_SLOTS:
         QTest::newRow("m split, singular") << "custoiner" << QStringList{"customer_id"} << "customer";
         QTest::newRow("split letters, no such column") << "warel1ouses" << QStringList{"customer_id"} << "warel1ouses";
         QTest::newRow("letters that do stand together") << "journal" << QStringList{"joumal_id"} << "journal";
+        QTest::newRow("bold i read as l") << "booklng_flle" << QStringList{"booking_file_id"} << "booking_file";
+        QTest::newRow("c read as o") << "dootor" << QStringList{"doctor_id"} << "doctor";
+        QTest::newRow("underscore read with a dot") << "sesslon_.flle" << QStringList{"session_file_id"}
+                                                    << "session_file";
+        QTest::newRow("column read with l for i") << "payment_artist" << QStringList{"payment_artlst_id"}
+                                                  << "payment_artist";
     }
     void titlesMendedByKeyColumns()
     {
