@@ -306,7 +306,8 @@ QString unsplitToKnownName(const QString& word, const std::function<bool(const Q
     };
     static constexpr Split splits[] = {{"in", "m"}, {"iii", "m"}, {"ii1", "m"}, {"i1", "n"}, {"l1", "h"}, {"vv", "w"},
                                        {"l", "i"},  {"o", "c"},   {"_.", "_"},  {"._", "_"}, {"...", "_"},
-                                       {"..", "_"}, {":", "_"}};
+                                       {"..", "_"}, {":", "_"},   {"1", "t"},   {"1", "l"},  {"f", "t"},
+                                       {"n", "rt"}, {"n", "rr"}};
     QSet<QString> readings{word}, found;
     for (int depth = 0; depth < 3; ++depth) {
         QSet<QString> next;
@@ -356,6 +357,13 @@ void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities)
         name.replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char('-'), QLatin1Char('_'));
         return name;
     };
+    // The names key columns use, and their plurals.
+    QSet<QString> keyNames;
+    for (auto it = referred.cbegin(); it != referred.cend(); ++it) {
+        keyNames.insert(it.key());
+        for (const QString& plural : pluralsOf(it.key()))
+            keyNames.insert(plural);
+    }
     for (RecognizedEntity& entity : entities) {
         const QString& title = entity.title;
         // A key column naming the title, or naming it in the singular,
@@ -369,10 +377,7 @@ void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities)
         // gives exactly a name that key columns use, that is the title,
         // even from one column.
         const QString unsplit = unsplitToKnownName(lower, [&](const QString& candidate) {
-            return std::any_of(referred.cbegin(), referred.cend(), [&](const Referred& r) {
-                const QString key = r.name.toLower();
-                return (key == candidate || pluralsOf(key).contains(candidate)) && !titles.contains(candidate);
-            });
+            return keyNames.contains(candidate) && !titles.contains(candidate);
         });
         if (!unsplit.isEmpty()) {
             entity.title = unsplit;

@@ -107,7 +107,7 @@ private Q_SLOTS:
         QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 32 << 203 << 22 << 27 << false;
         QTest::newRow("Mermaid dark, 36 tables, tuning") << "mermaid-tune-36-dark-s1.png" << 36 << 35 << 229 << 7 << 7 << false;
         // Small titles light on bands, whose underscores are a faint row.
-        QTest::newRow("bands, 11 px, tuning") << "painted-bands-tune-d.png" << 16 << 10 << 82 << 10 << 0 << false;
+        QTest::newRow("bands, 11 px, tuning") << "painted-bands-tune-d.png" << 16 << 11 << 82 << 10 << 0 << false;
         // Kinds of picture that none of the reading rules were tuned on
         // (other pictures of each kind were): Mermaid's dark theme, light
         // rows and letters on tables filled dark on white paper ...
@@ -121,7 +121,7 @@ private Q_SLOTS:
         // DejaVu Sans, the embedded face; 11 to 16 px; 9 to 60 tables) ...
         QTest::newRow("bands, 9 tables") << "painted-bands-score-a.png" << 9 << 9 << 53 << 6 << 0 << false;
         QTest::newRow("bands, dark, 30 tables") << "painted-bands-score-b.png" << 30 << 22 << 175 << 22 << 0 << false;
-        QTest::newRow("bands, 60 tables") << "painted-bands-score-c.png" << 60 << 37 << 272 << 49 << 0 << false;
+        QTest::newRow("bands, 60 tables") << "painted-bands-score-c.png" << 60 << 38 << 272 << 49 << 0 << false;
         // ... key | type | name cells under a tinted title band (12 to 18 px,
         // 8 to 64 tables) ...
         QTest::newRow("cells, 8 tables") << "painted-cells-score-a.png" << 8 << 7 << 50 << 4 << 0 << false;

@@ -415,6 +415,9 @@ private Q_SLOTS:
         QTest::newRow("c read as o") << "dootor" << QStringList{"doctor_id"} << "doctor";
         QTest::newRow("underscore read with a dot") << "sesslon_.flle" << QStringList{"session_file_id"}
                                                     << "session_file";
+        QTest::newRow("t read as 1 and f") << "even1_con1raCf" << QStringList{"event_contract_id"} << "event_contract";
+        QTest::newRow("rr and rt read as n") << "canier_depanment" << QStringList{"carrier_department_id"}
+                                              << "carrier_department";
         QTest::newRow("column read with l for i") << "payment_artist" << QStringList{"payment_artlst_id"}
                                                   << "payment_artist";
     }
