@@ -307,7 +307,8 @@ QString unsplitToKnownName(const QString& word, const std::function<bool(const Q
     static constexpr Split splits[] = {{"in", "m"}, {"iii", "m"}, {"ii1", "m"}, {"i1", "n"}, {"l1", "h"}, {"vv", "w"},
                                        {"l", "i"},  {"o", "c"},   {"_.", "_"},  {"._", "_"}, {"...", "_"},
                                        {"..", "_"}, {":", "_"},   {"1", "t"},   {"1", "l"},  {"f", "t"},
-                                       {"n", "rt"}, {"n", "rr"}};
+                                       {"n", "rt"}, {"n", "rr"},  {"5", "s"},   {"lh", "m"}, {"rlrl", "m"},
+                                       {"b", "t"},  {"nn", "pp"}};
     QSet<QString> readings{word}, found;
     for (int depth = 0; depth < 3; ++depth) {
         QSet<QString> next;

@@ -418,6 +418,10 @@ private Q_SLOTS:
         QTest::newRow("t read as 1 and f") << "even1_con1raCf" << QStringList{"event_contract_id"} << "event_contract";
         QTest::newRow("rr and rt read as n") << "canier_depanment" << QStringList{"carrier_department_id"}
                                               << "carrier_department";
+        QTest::newRow("s read as 5, m as lh") << "cu5tolhers" << QStringList{"customer_id"} << "customers";
+        QTest::newRow("t read as b, pp as nn") << "conbract_sunnlies" << QStringList{"contract_supply_id"}
+                                                << "contract_supplies";
+        QTest::newRow("no r taken for an i") << "region" << QStringList{"regioit_id"} << "region";
         QTest::newRow("column read with l for i") << "payment_artist" << QStringList{"payment_artlst_id"}
                                                   << "payment_artist";
     }
