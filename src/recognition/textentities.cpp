@@ -293,10 +293,13 @@ bool pluralOf(const QString& a, const QString& b)
 }
 
 // The one reading of word, with up to three letters that were read split
-// in two put together again, or read as their look-alikes (a bold i whose
-// dot runs into its stem as an l, a c as an o, an underscore as dots),
-// that known accepts; empty where none or several do. An i is not taken
-// for a misread l: a column read with the l is as likely the misreading.
+// in two put together again, or read as their look-alikes (an i whose dot
+// runs into its stem as an l, a c as an o, a t as a 1, an f or a b, an s as
+// a 5, rt or rr as an n, pp as nn, an underscore as dots or a colon), that
+// known accepts; empty where none or several do. An i is not taken for a
+// misread l: a column read with the l is as likely the misreading. Words
+// longer than a name would be, or with too many readings, are left as
+// read.
 QString unsplitToKnownName(const QString& word, const std::function<bool(const QString&)>& known)
 {
     struct Split
@@ -309,7 +312,10 @@ QString unsplitToKnownName(const QString& word, const std::function<bool(const Q
                                        {"..", "_"}, {":", "_"},   {"1", "t"},   {"1", "l"},  {"f", "t"},
                                        {"n", "rt"}, {"n", "rr"},  {"5", "s"},   {"lh", "m"}, {"rlrl", "m"},
                                        {"b", "t"},  {"nn", "pp"}};
+    constexpr int LongestName = 64, MostReadings = 4000;
     QSet<QString> readings{word}, found;
+    if (word.size() > LongestName)
+        return QString();
     for (int depth = 0; depth < 3; ++depth) {
         QSet<QString> next;
         for (const QString& reading : qAsConst(readings))
@@ -318,6 +324,9 @@ QString unsplitToKnownName(const QString& word, const std::function<bool(const Q
                 for (int at = reading.indexOf(read); at >= 0; at = reading.indexOf(read, at + 1))
                     next.insert(QString(reading).replace(at, int(read.size()), QLatin1String(split.meant)));
             }
+        // So many readings are no misreading of one name.
+        if (next.size() > MostReadings)
+            return QString();
         for (const QString& reading : qAsConst(next))
             if (known(reading))
                 found.insert(reading);
