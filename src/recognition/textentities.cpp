@@ -295,12 +295,12 @@ bool pluralOf(const QString& a, const QString& b)
 // The one reading of word, with up to three letters that were read split
 // in two put together again, or read as their look-alikes (an i whose dot
 // runs into its stem as an l, a c as an o, a t as a 1, an f or a b, an s as
-// a 5, rt or rr as an n, pp as nn, an underscore as dots or a colon), that
-// known accepts; empty where none or several do. An i is not taken for a
+// a 5, an m as lh or rlrl, rt or rr as an n, pp as nn, an underscore as dots
+// or a colon), that known accepts; empty where none or several do. An i is not taken for a
 // misread l: a column read with the l is as likely the misreading. Words
 // longer than a name would be, or with too many readings, are left as
 // read.
-QString unsplitToKnownName(const QString& word, const std::function<bool(const QString&)>& known)
+QString misreadToKnownName(const QString& word, const std::function<bool(const QString&)>& known)
 {
     struct Split
     {
@@ -313,9 +313,9 @@ QString unsplitToKnownName(const QString& word, const std::function<bool(const Q
                                        {"n", "rt"}, {"n", "rr"},  {"5", "s"},   {"lh", "m"}, {"rlrl", "m"},
                                        {"b", "t"},  {"nn", "pp"}};
     constexpr int LongestName = 64, MostReadings = 4000;
-    QSet<QString> readings{word}, found;
     if (word.size() > LongestName)
         return QString();
+    QSet<QString> readings{word}, found;
     for (int depth = 0; depth < 3; ++depth) {
         QSet<QString> next;
         for (const QString& reading : qAsConst(readings))
@@ -383,15 +383,15 @@ void mendTitlesByKeyColumns(QList<RecognizedEntity>& entities)
         if (entity.titleGuessed || title.size() < 4 || std::any_of(referred.keyBegin(), referred.keyEnd(), namesTitle))
             continue;
         // Letters of a bold title split in two at small sizes (an m read as
-        // "in", an n as "i1", an h as "l1"): where undoing such splits
-        // gives exactly a name that key columns use, that is the title,
-        // even from one column.
-        const QString unsplit = unsplitToKnownName(lower, [&](const QString& candidate) {
+        // "in", an n as "i1", an h as "l1") or read as their look-alikes
+        // (an i as an l): where undoing that gives exactly a name that key
+        // columns use, that is the title, even from one column.
+        const QString meant = misreadToKnownName(lower, [&](const QString& candidate) {
             return keyNames.contains(candidate) && !titles.contains(candidate);
         });
-        if (!unsplit.isEmpty()) {
-            entity.title = unsplit;
-            titles.insert(unsplit);
+        if (!meant.isEmpty()) {
+            entity.title = meant;
+            titles.insert(meant);
             continue;
         }
         // A name is taken over the title's own reading only where two
