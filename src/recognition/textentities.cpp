@@ -295,8 +295,9 @@ bool pluralOf(const QString& a, const QString& b)
 // The one reading of word, with up to three letters that were read split
 // in two put together again, or read as their look-alikes (an i whose dot
 // runs into its stem as an l, a c as an o, a t as a 1, an f or a b, an s as
-// a 5, an m as lh or rlrl, rt or rr as an n, pp as nn, an underscore as dots
-// or a colon), that known accepts; empty where none or several do. An i is not taken for a
+// a 5, an m as lh or rlrl, a b as an h, a d as tl, rt or rr as an n, pp as
+// nn, an underscore as dots or a colon), that known accepts; empty where
+// none or several do. An i is not taken for a
 // misread l: a column read with the l is as likely the misreading. Words
 // longer than a name would be, or with too many readings, are left as
 // read.
@@ -311,7 +312,7 @@ QString misreadToKnownName(const QString& word, const std::function<bool(const Q
                                        {"l", "i"},  {"o", "c"},   {"_.", "_"},  {"._", "_"}, {"...", "_"},
                                        {"..", "_"}, {":", "_"},   {"1", "t"},   {"1", "l"},  {"f", "t"},
                                        {"n", "rt"}, {"n", "rr"},  {"5", "s"},   {"lh", "m"}, {"rlrl", "m"},
-                                       {"b", "t"},  {"nn", "pp"}};
+                                       {"b", "t"},  {"nn", "pp"}, {"h", "b"},   {"tl", "d"}};
     constexpr int LongestName = 64, MostReadings = 4000;
     if (word.size() > LongestName)
         return QString();

@@ -107,7 +107,7 @@ private Q_SLOTS:
         QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 32 << 203 << 22 << 27 << false;
         QTest::newRow("Mermaid dark, 36 tables, tuning") << "mermaid-tune-36-dark-s1.png" << 36 << 35 << 229 << 7 << 7 << false;
         // Small titles light on bands, whose underscores are a faint row.
-        QTest::newRow("bands, 11 px, tuning") << "painted-bands-tune-d.png" << 16 << 11 << 82 << 10 << 0 << false;
+        QTest::newRow("bands, 11 px, tuning") << "painted-bands-tune-d.png" << 16 << 12 << 82 << 10 << 0 << false;
         // Kinds of picture that none of the reading rules were tuned on
         // (other pictures of each kind were): Mermaid's dark theme, light
         // rows and letters on tables filled dark on white paper ...

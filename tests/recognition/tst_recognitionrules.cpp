@@ -421,6 +421,7 @@ private Q_SLOTS:
         QTest::newRow("s read as 5, m as lh") << "cu5tolhers" << QStringList{"customer_id"} << "customers";
         QTest::newRow("t read as b, pp as nn") << "conbract_sunnlies" << QStringList{"contract_supply_id"}
                                                 << "contract_supplies";
+        QTest::newRow("b read as h, d as tl") << "hatch_letlger" << QStringList{"batch_ledger_id"} << "batch_ledger";
         QTest::newRow("no r taken for an i") << "region" << QStringList{"regioit_id"} << "region";
         QTest::newRow("column read with l for i") << "payment_artist" << QStringList{"payment_artlst_id"}
                                                   << "payment_artist";
