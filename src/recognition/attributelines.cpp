@@ -347,16 +347,11 @@ QString nearestColumnTypeWord(const QString& token)
     // an m as "rn" or "nr", "nt" as an m, a d as "tl", an n as a stem and a
     // one, "r(" as a d. Where undoing one of them gives a type word, alone
     // or with a width or size, that is the type.
-    struct Confusion
-    {
-        const char* read;
-        const char* meant;
-    };
-    static constexpr Confusion confusions[] = {{"8", "fl"}, {"8", "fi"}, {"8", "ti"}, {"ti", "u"}, {"rn", "m"},
+    static constexpr LetterMisreading confusions[] = {{"8", "fl"}, {"8", "fi"}, {"8", "ti"}, {"ti", "u"}, {"rn", "m"},
                                                {"nr", "m"}, {"m", "nt"}, {"tl", "d"}, {"rr1", "n"}, {"ii1", "n"},
                                                {"r1", "n"}, {"i1", "n"}, {"l1", "n"}, {"d", "r("}, {"rr1", "in"}, {"6", "fl"}};
     const QString word = token.toLower();
-    for (const Confusion& confusion : confusions) {
+    for (const LetterMisreading& confusion : confusions) {
         const QLatin1String read(confusion.read);
         for (int at = word.indexOf(read); at >= 0; at = word.indexOf(read, at + 1)) {
             const QString candidate = QString(word).replace(at, int(read.size()), QLatin1String(confusion.meant));
@@ -374,7 +369,7 @@ QString nearestColumnTypeWord(const QString& token)
     }
     // A figure standing for letters is no part of a word: undone, the word
     // may still be a letter off its type ("8oal" for float).
-    for (const Confusion& confusion : confusions) {
+    for (const LetterMisreading& confusion : confusions) {
         const QLatin1String read(confusion.read);
         const int at = word.indexOf(read);
         if (at < 0 || std::none_of(read.begin(), read.end(), [](char c) { return c >= '0' && c <= '9'; }))

@@ -41,6 +41,13 @@ bool isKeyMarkerWord(const QString& word);
 // "customer_jd", "asset_iid") put right.
 QString settleIdName(QString name);
 
+// Letters as read at small sizes and what was drawn ("rn" for an m).
+struct LetterMisreading
+{
+    const char* read;
+    const char* meant;
+};
+
 // Lower case, letters and digits only.
 QString sanitizeIdentifier(QString text);
 

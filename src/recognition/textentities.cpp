@@ -297,18 +297,12 @@ bool pluralOf(const QString& a, const QString& b)
 // runs into its stem as an l, a c as an o, a t as a 1, an f or a b, an s as
 // a 5, an m as lh or rlrl, a b as an h, a d as tl, rt or rr as an n, pp as
 // nn, an underscore as dots or a colon), that known accepts; empty where
-// none or several do. An i is not taken for a
-// misread l: a column read with the l is as likely the misreading. Words
-// longer than a name would be, or with too many readings, are left as
-// read.
+// none or several do. An i is not taken for a misread l: a column read
+// with the l is as likely the misreading. Words longer than a name would
+// be, or with too many readings, are left as read.
 QString misreadToKnownName(const QString& word, const std::function<bool(const QString&)>& known)
 {
-    struct Split
-    {
-        const char* read;
-        const char* meant;
-    };
-    static constexpr Split splits[] = {{"in", "m"}, {"iii", "m"}, {"ii1", "m"}, {"i1", "n"}, {"l1", "h"}, {"vv", "w"},
+    static constexpr LetterMisreading splits[] = {{"in", "m"}, {"iii", "m"}, {"ii1", "m"}, {"i1", "n"}, {"l1", "h"}, {"vv", "w"},
                                        {"l", "i"},  {"o", "c"},   {"_.", "_"},  {"._", "_"}, {"...", "_"},
                                        {"..", "_"}, {":", "_"},   {"1", "t"},   {"1", "l"},  {"f", "t"},
                                        {"n", "rt"}, {"n", "rr"},  {"5", "s"},   {"lh", "m"}, {"rlrl", "m"},
@@ -320,7 +314,7 @@ QString misreadToKnownName(const QString& word, const std::function<bool(const Q
     for (int depth = 0; depth < 3; ++depth) {
         QSet<QString> next;
         for (const QString& reading : qAsConst(readings))
-            for (const Split& split : splits) {
+            for (const LetterMisreading& split : splits) {
                 const QLatin1String read(split.read);
                 for (int at = reading.indexOf(read); at >= 0; at = reading.indexOf(read, at + 1))
                     next.insert(QString(reading).replace(at, int(read.size()), QLatin1String(split.meant)));
