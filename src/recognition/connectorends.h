@@ -90,6 +90,16 @@ std::vector<StrokeEnd> strokeEndsAt(const std::vector<QPoint>& pixels, const QRe
 // it comes in, by either measure: up to this many of them.
 constexpr int GuessedPartnersPerEnd = 3;
 
+// Where the connectors are drawn at right angles, and run together along
+// shared lanes, a pair so guessed stands only where the ink runs from a
+// stroke end at the one box to a stroke end at the other along a way at
+// most this many times as long as the straight line between the two ends:
+// a way round through the lanes and crossings of other lines joins boxes
+// that no one line does.
+constexpr double RightAngledGuessStretch = 1.2;
+// The place of a stroke end is known to within this many pixels.
+constexpr int StrokeEndWindow = 6;
+
 // Of the pairs guessed among boxes whose strokes could not be followed
 // (all pairs of them, unless the ways rule one out), those that the ends
 // of the strokes at the boxes lead to. A stroke end at a box leads to the

@@ -10,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <functional>
+#include <queue>
 #include <unordered_map>
 #include <vector>
 
@@ -452,6 +454,66 @@ bool inkJoinsApart(const std::vector<int>& label, int w, int h, int component, c
     return false;
 }
 
+// The stretch of the shortest way along the component's pixels from a
+// stroke end in from to one in to: its length over the straight line
+// between the two ends, the least over every pair of them. Ways longer
+// than past times that line are not searched: past is returned for them,
+// as where no way is found. Negative when either list is empty.
+double inkWayStretch(const std::vector<int>& label, int w, int h, int component,
+                     const std::vector<StrokeEnd>& from, const std::vector<StrokeEnd>& to, double past)
+{
+    if (from.empty() || to.empty())
+        return -1;
+    const auto mine = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && label[static_cast<size_t>(y) * w + x] == component;
+    };
+    double best = past;
+    using Entry = std::pair<double, qint64>;
+    for (const StrokeEnd& e : from)
+        for (const StrokeEnd& f : to) {
+            const double straight = std::hypot(f.at.x() - e.at.x(), f.at.y() - e.at.y());
+            if (straight < 1)
+                continue;
+            const double longest = best * straight;
+            std::unordered_map<qint64, double> distance;
+            std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+            const int ex = int(std::lround(e.at.x())), ey = int(std::lround(e.at.y()));
+            for (int dy = -StrokeEndWindow; dy <= StrokeEndWindow; ++dy)
+                for (int dx = -StrokeEndWindow; dx <= StrokeEndWindow; ++dx)
+                    if (mine(ex + dx, ey + dy)) {
+                        const qint64 key = qint64(ey + dy) * w + (ex + dx);
+                        distance[key] = 0;
+                        queue.push({0.0, key});
+                    }
+            while (!queue.empty()) {
+                const auto [d, key] = queue.top();
+                queue.pop();
+                if (d >= longest)
+                    break;
+                if (d > distance[key])
+                    continue;
+                const int x = int(key % w), y = int(key / w);
+                if (std::abs(x - f.at.x()) <= StrokeEndWindow && std::abs(y - f.at.y()) <= StrokeEndWindow) {
+                    best = std::min(best, d / straight);
+                    break;
+                }
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if ((dx == 0 && dy == 0) || !mine(x + dx, y + dy))
+                            continue;
+                        const double next = d + (dx != 0 && dy != 0 ? M_SQRT2 : 1.0);
+                        const qint64 to = qint64(y + dy) * w + (x + dx);
+                        const auto known = distance.find(to);
+                        if (known == distance.end() || next < known->second) {
+                            distance[to] = next;
+                            queue.push({next, to});
+                        }
+                    }
+            }
+        }
+    return best;
+}
+
 } // namespace
 
 bool closedByLines(const QImage& ink, const QRectF& box)
@@ -573,6 +635,9 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
     std::vector<int> apartSeen;  // for inkJoinsApart
     int apartMark = 0;
     QSet<QPair<int, int>> linked;
+    // Pairs guessed whose ends the ink joins only by a way round: no link
+    // where the connectors are drawn at right angles.
+    QSet<QPair<int, int>> roundabout;
     // How many pieces of ink made each link, and the pieces joining just
     // two boxes.
     QHash<QPair<int, int>, int> makers;
@@ -716,8 +781,22 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                 // Of those, only the pairs that the ends of their strokes
                 // lead to: where several boxes lose their strokes in one
                 // piece of ink, each pair of them is mostly not joined.
+                const double scale = double(gapReach) / ConnectorGapReach;
                 if (kept.size() > 1)
-                    kept = pairsStrokesLeadTo(kept, pixels, boxes, double(gapReach) / ConnectorGapReach);
+                    kept = pairsStrokesLeadTo(kept, pixels, boxes, scale);
+                // Those whose ends the ink joins only by a way round.
+                {
+                    QHash<int, std::vector<StrokeEnd>> endsOf;
+                    for (const QPair<int, int>& pair : kept)
+                        for (const int box : {pair.first, pair.second})
+                            if (!endsOf.contains(box))
+                                endsOf.insert(box, strokeEndsAt(pixels, boxes.at(box), scale));
+                    for (const QPair<int, int>& pair : kept)
+                        if (inkWayStretch(visited, w, h, component, endsOf.value(pair.first), endsOf.value(pair.second),
+                                          RightAngledGuessStretch)
+                            >= RightAngledGuessStretch)
+                            roundabout.insert(pair);
+                }
                 followed.insert(followed.end(), kept.begin(), kept.end());
                 std::sort(followed.begin(), followed.end());
                 followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
@@ -752,7 +831,7 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                     // guess there would mostly invent links.
                     std::vector<QPair<int, int>> byStrokes = strokes.pairs;
                     for (const QPair<int, int>& pair : pairs)
-                        if (!joined(pair.first) || !joined(pair.second))
+                        if ((!joined(pair.first) || !joined(pair.second)) && !roundabout.contains(pair))
                             byStrokes.push_back(pair);
                     pairs = byStrokes;
                 }

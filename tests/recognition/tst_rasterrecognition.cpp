@@ -333,6 +333,31 @@ private Q_SLOTS:
                      && std::abs(box.left() - left) <= 4 && std::abs(box.right() - (left + 418)) <= 4,
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
     }
+    // Right-angled connectors that run together along shared lanes lose
+    // their boxes to the tracer; a link guessed between two of them whose
+    // stroke ends the ink joins only by a way round through other lines
+    // was mostly invented (13 of 21 links in the 16-table picture).
+    void linesSharingLanesGuessNoWayRound_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<int>("found");
+        QTest::addColumn<int>("invented");
+        QTest::newRow("18 tables") << "drawn-links-11.png" << 13 << 1;
+        QTest::newRow("16 tables, key cells") << "drawn-links-13.png" << 7 << 3;
+    }
+    void linesSharingLanesGuessNoWayRound()
+    {
+        QFETCH(QString, picture);
+        QFETCH(int, found);
+        QFETCH(int, invented);
+        QList<ExpectedEntity> expected;
+        QList<QPair<int, int>> joined;
+        QVERIFY(readTruth(dataFile(QString(picture).replace(QStringLiteral(".png"), QStringLiteral(".json"))), expected,
+                          joined));
+        const RecognitionScore score = scoreRecognition(recognizeDiagram(dataFile(picture), nullptr), expected, joined);
+        QVERIFY2(score.links >= found && score.inventedLinks <= invented, qPrintable(score.describe()));
+    }
+
     // A short row of small letters in a proportional face ("PK | id int")
     // may stand at what looks like an even pitch by chance, and as in a
     // fixed-pitch face its word space was taken for a gap between letters

@@ -239,9 +239,9 @@ private Q_SLOTS:
         QTest::newRow("right angles, 24 tables, SVG") << "links-16-ortho-svg.svg" << 35 << 0;
         QTest::newRow("words on lines, 5 tables") << "drawn-links-02.png" << 3 << 0;
         QTest::newRow("words on lines, 12 tables") << "drawn-links-04.png" << 7 << 5;
-        QTest::newRow("words on lines, dark, 10 tables") << "drawn-links-06.png" << 5 << 2;
+        QTest::newRow("words on lines, dark, 10 tables") << "drawn-links-06.png" << 5 << 0;
         QTest::newRow("words on lines, 14 tables") << "drawn-links-08.png" << 14 << 0;
-        QTest::newRow("words on lines, dark, 18 tables") << "drawn-links-10.png" << 13 << 6;
+        QTest::newRow("words on lines, dark, 18 tables") << "drawn-links-10.png" << 13 << 1;
     }
     void links()
     {
@@ -263,7 +263,7 @@ private Q_SLOTS:
         const double found = 100.0 * linkTotal.links / linkTotal.expectedLinks;
         const double invented = linkTotal.links > 0 ? 100.0 * linkTotal.inventedLinks / linkTotal.links : 0.0;
         qInfo("links found %.1f %% (goal 80), invented %.1f %% of found (goal at most 5)", found, invented);
-        QVERIFY2(linkTotal.links >= 305 && linkTotal.inventedLinks <= 27, qPrintable(linkTotal.describe()));
+        QVERIFY2(linkTotal.links >= 305 && linkTotal.inventedLinks <= 19, qPrintable(linkTotal.describe()));
     }
 };
 
