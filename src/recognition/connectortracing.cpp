@@ -522,8 +522,10 @@ bool closedByLines(const QImage& ink, const QRectF& box)
     const auto inked = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && ink.constScanLine(y)[x] == 0; };
     // The ink of a side carried on beyond a corner as a thin line: along
     // the side's band of rows (or columns), from 4 to 14 pixels beyond the
-    // corner, ink across at most 4 pixels of the band and its surroundings.
+    // corner, ink across at most 4 pixels of the band and its surroundings,
+    // but for a few steps where another line crosses it.
     const auto carriedOn = [&](bool horizontal, double at, double corner, int direction) {
+        int crossed = 0;
         for (int k = 4; k <= 14; ++k) {
             int inkedAcross = 0;
             bool inBand = false;
@@ -536,7 +538,7 @@ bool closedByLines(const QImage& ink, const QRectF& box)
                     inBand = inBand || (d >= -1 && d <= 3);
                 }
             }
-            if (!inBand || inkedAcross > 4)
+            if ((!inBand || inkedAcross > 4) && ++crossed > RunOnCrossedSteps)
                 return false;
         }
         return true;

@@ -41,6 +41,10 @@ std::vector<uchar> grownConnectorInk(const QImage& ink, const std::vector<uchar>
 QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRectF>& boxes,
                                             int gapReach = ConnectorGapReach);
 
+// A side run on beyond a corner may be crossed there by another line,
+// drawn that close: as many of its steps as this are not a thin line.
+constexpr int RunOnCrossedSteps = 3;
+
 // Whether the sides of the box run on beyond its corners both ways (a
 // horizontal side sideways and a vertical side up or down, as thin lines
 // from 4 to 14 pixels beyond): a rectangle that connectors close, not a

@@ -336,16 +336,21 @@ private Q_SLOTS:
     // Right-angled connectors that run together along shared lanes lose
     // their boxes to the tracer; a link guessed between two of them whose
     // stroke ends the ink joins only by a way round through other lines
-    // was mostly invented (13 of 21 links in the 16-table picture).
-    void linesSharingLanesGuessNoWayRound_data()
+    // was mostly invented (13 of 21 links in the 16-table picture). Two
+    // connectors leaving one side of a table and running into a line going
+    // up close a patch beside it, taken for a box; a third line crossing
+    // the patch's side just past its corner made the side seem to end
+    // there, and the patch was linked (8 tables).
+    void rightAngledLinesInventNoLinks_data()
     {
         QTest::addColumn<QString>("picture");
         QTest::addColumn<int>("found");
         QTest::addColumn<int>("invented");
         QTest::newRow("18 tables") << "drawn-links-11.png" << 13 << 1;
         QTest::newRow("16 tables, key cells") << "drawn-links-13.png" << 7 << 3;
+        QTest::newRow("8 tables, patch beside a table") << "drawn-links-15.png" << 6 << 0;
     }
-    void linesSharingLanesGuessNoWayRound()
+    void rightAngledLinesInventNoLinks()
     {
         QFETCH(QString, picture);
         QFETCH(int, found);

@@ -235,7 +235,7 @@ private Q_SLOTS:
         QTest::newRow("bundled polylines, 30 tables, SVG") << "links-12-bundled-svg.svg" << 48 << 1;
         QTest::newRow("polylines, 5 tables") << "links-14-polyline-png.png" << 5 << 0;
         QTest::newRow("polylines, 5 tables, SVG") << "links-14-polyline-svg.svg" << 5 << 0;
-        QTest::newRow("right angles, 24 tables") << "links-16-ortho-png.png" << 28 << 6;
+        QTest::newRow("right angles, 24 tables") << "links-16-ortho-png.png" << 29 << 4;
         QTest::newRow("right angles, 24 tables, SVG") << "links-16-ortho-svg.svg" << 35 << 0;
         QTest::newRow("words on lines, 5 tables") << "drawn-links-02.png" << 3 << 0;
         QTest::newRow("words on lines, 12 tables") << "drawn-links-04.png" << 7 << 5;
@@ -263,7 +263,7 @@ private Q_SLOTS:
         const double found = 100.0 * linkTotal.links / linkTotal.expectedLinks;
         const double invented = linkTotal.links > 0 ? 100.0 * linkTotal.inventedLinks / linkTotal.links : 0.0;
         qInfo("links found %.1f %% (goal 80), invented %.1f %% of found (goal at most 5)", found, invented);
-        QVERIFY2(linkTotal.links >= 305 && linkTotal.inventedLinks <= 19, qPrintable(linkTotal.describe()));
+        QVERIFY2(linkTotal.links >= 308 && linkTotal.inventedLinks <= 17, qPrintable(linkTotal.describe()));
     }
 };
 
