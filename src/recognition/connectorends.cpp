@@ -184,14 +184,9 @@ std::vector<StrokeEnd> strokeEndsAt(const std::vector<QPoint>& pixels, const QRe
 }
 
 std::vector<QPair<int, int>> pairsStrokesLeadTo(const std::vector<QPair<int, int>>& guessed,
-                                                const std::vector<QPoint>& pixels, const QList<QRectF>& boxes,
-                                                double scale)
+                                                const QHash<int, std::vector<StrokeEnd>>& endsOf,
+                                                const QList<QRectF>& boxes)
 {
-    QHash<int, std::vector<StrokeEnd>> endsOf;
-    for (const QPair<int, int>& pair : guessed)
-        for (const int box : {pair.first, pair.second})
-            if (!endsOf.contains(box))
-                endsOf.insert(box, strokeEndsAt(pixels, boxes.at(box), scale));
     const double least = std::cos(JoinTurnDegrees * M_PI / 180);
     // How well a line leaving end e would reach box b: towards its middle,
     // or (byEnds) to one of its ends, coming in there the way that end

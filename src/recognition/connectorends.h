@@ -106,9 +106,11 @@ constexpr int StrokeEndWindow = 6;
 // boxes that lie the way it leaves, measured to their middles, and to
 // those with an end of their own that a line from it would come in at,
 // leaving the one and coming in to the other within JoinTurnDegrees.
+// endsOf holds the stroke ends (strokeEndsAt) of every box in guessed,
+// and of no other.
 std::vector<QPair<int, int>> pairsStrokesLeadTo(const std::vector<QPair<int, int>>& guessed,
-                                                const std::vector<QPoint>& pixels, const QList<QRectF>& boxes,
-                                                double scale);
+                                                const QHash<int, std::vector<StrokeEnd>>& endsOf,
+                                                const QList<QRectF>& boxes);
 
 // Settles the links of a drawing once every piece of ink is traced: where
 // its connectors carry markers, the links that a piece of ink made alone

@@ -783,22 +783,20 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                 // Of those, only the pairs that the ends of their strokes
                 // lead to: where several boxes lose their strokes in one
                 // piece of ink, each pair of them is mostly not joined.
-                const double scale = double(gapReach) / ConnectorGapReach;
+                // The stroke ends at each of their boxes, read once.
+                QHash<int, std::vector<StrokeEnd>> endsOf;
+                for (const QPair<int, int>& pair : kept)
+                    for (const int box : {pair.first, pair.second})
+                        if (!endsOf.contains(box))
+                            endsOf.insert(box, strokeEndsAt(pixels, boxes.at(box), double(gapReach) / ConnectorGapReach));
                 if (kept.size() > 1)
-                    kept = pairsStrokesLeadTo(kept, pixels, boxes, scale);
+                    kept = pairsStrokesLeadTo(kept, endsOf, boxes);
                 // Those whose ends the ink joins only by a way round.
-                {
-                    QHash<int, std::vector<StrokeEnd>> endsOf;
-                    for (const QPair<int, int>& pair : kept)
-                        for (const int box : {pair.first, pair.second})
-                            if (!endsOf.contains(box))
-                                endsOf.insert(box, strokeEndsAt(pixels, boxes.at(box), scale));
-                    for (const QPair<int, int>& pair : kept)
-                        if (inkWayStretch(visited, w, h, component, endsOf.value(pair.first), endsOf.value(pair.second),
-                                          RightAngledGuessStretch)
-                            >= RightAngledGuessStretch)
-                            roundabout.insert(pair);
-                }
+                for (const QPair<int, int>& pair : kept)
+                    if (inkWayStretch(visited, w, h, component, endsOf.value(pair.first), endsOf.value(pair.second),
+                                      RightAngledGuessStretch)
+                        >= RightAngledGuessStretch)
+                        roundabout.insert(pair);
                 followed.insert(followed.end(), kept.begin(), kept.end());
                 std::sort(followed.begin(), followed.end());
                 followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
