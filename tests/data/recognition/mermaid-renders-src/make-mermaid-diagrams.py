@@ -78,6 +78,14 @@ SETS = {
     "tune-10": (33, 10, 0.3, 1),
     "tune-24": (12, 24, 0.5, 2),  # warehouse-24 under the name of its renders
     "tune-36": (34, 36, 0.35, 2),
+    # more of the tuning half, rendered only where links are tuned (their
+    # renders are not kept here)
+    "tune-12": (41, 12, 0.4, 2),
+    "tune-20": (42, 20, 0.3, 2),
+    "tune-28": (43, 28, 0.5, 2),
+    "tune-40": (44, 40, 0.35, 2),
+    "tune-16": (45, 16, 0.6, 2),
+    "tune-32": (46, 32, 0.3, 2),
     # held-out half
     "events-64": (21, 64, 0.4, 2),
     "school-30": (22, 30, 0.3, 2),
