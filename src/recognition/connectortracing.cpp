@@ -637,9 +637,6 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
     std::vector<int> apartSeen;  // for inkJoinsApart
     int apartMark = 0;
     QSet<QPair<int, int>> linked;
-    // Pairs guessed whose ends the ink joins only by a way round: no link
-    // where the connectors are drawn at right angles.
-    QSet<QPair<int, int>> roundabout;
     // How many pieces of ink made each link, and the pieces joining just
     // two boxes.
     QHash<QPair<int, int>, int> makers;
@@ -742,6 +739,10 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
             // The way each stroke comes in to its box, and whether a
             // marker is drawn there.
             std::vector<std::pair<int, StrokeEnd>> strokeEnds;
+            // The pairs guessed among boxes whose strokes were lost, with
+            // the stroke ends at each of their boxes, read once.
+            std::vector<QPair<int, int>> guessed;
+            QHash<int, std::vector<StrokeEnd>> endsOf;
             for (const int box : touched) {
                 StrokeEnd end;
                 if (loneStrokeEnd(pixels, boxes.at(box), double(gapReach) / ConnectorGapReach, end))
@@ -783,20 +784,13 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                 // Of those, only the pairs that the ends of their strokes
                 // lead to: where several boxes lose their strokes in one
                 // piece of ink, each pair of them is mostly not joined.
-                // The stroke ends at each of their boxes, read once.
-                QHash<int, std::vector<StrokeEnd>> endsOf;
                 for (const QPair<int, int>& pair : kept)
                     for (const int box : {pair.first, pair.second})
                         if (!endsOf.contains(box))
                             endsOf.insert(box, strokeEndsAt(pixels, boxes.at(box), double(gapReach) / ConnectorGapReach));
                 if (kept.size() > 1)
                     kept = pairsStrokesLeadTo(kept, endsOf, boxes);
-                // Those whose ends the ink joins only by a way round.
-                for (const QPair<int, int>& pair : kept)
-                    if (inkWayStretch(visited, w, h, component, endsOf.value(pair.first), endsOf.value(pair.second),
-                                      RightAngledGuessStretch)
-                        >= RightAngledGuessStretch)
-                        roundabout.insert(pair);
+                guessed = kept;
                 followed.insert(followed.end(), kept.begin(), kept.end());
                 std::sort(followed.begin(), followed.end());
                 followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
@@ -829,9 +823,17 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                     // Strokes that join more than two boxes (where lines
                     // branch or run into one another) link none of them: a
                     // guess there would mostly invent links.
+                    // Nor a guess whose stroke ends the ink joins only by a
+                    // way round through the lanes of other lines.
+                    const auto roundabout = [&](const QPair<int, int>& pair) {
+                        return std::find(guessed.begin(), guessed.end(), pair) != guessed.end()
+                            && inkWayStretch(visited, w, h, component, endsOf.value(pair.first),
+                                             endsOf.value(pair.second), RightAngledGuessStretch)
+                                   >= RightAngledGuessStretch;
+                    };
                     std::vector<QPair<int, int>> byStrokes = strokes.pairs;
                     for (const QPair<int, int>& pair : pairs)
-                        if ((!joined(pair.first) || !joined(pair.second)) && !roundabout.contains(pair))
+                        if ((!joined(pair.first) || !joined(pair.second)) && !roundabout(pair))
                             byStrokes.push_back(pair);
                     pairs = byStrokes;
                 }
