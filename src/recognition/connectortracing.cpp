@@ -1,6 +1,7 @@
 #include "recognition/connectortracing.h"
 
 #include "recognition/connectorends.h"
+#include "recognition/recognitiongeometry.h"
 #include "recognition/rightangledconnectors.h"
 
 #include <QPoint>
@@ -22,67 +23,31 @@ std::vector<uchar> grownConnectorInk(const QImage& ink, const std::vector<uchar>
     if (w == 0 || h == 0)
         return grown;
     const auto at = [w](int x, int y) { return static_cast<size_t>(y) * w + x; };
-    const auto source = [&](int x, int y) { return ink.constScanLine(y)[x] == 0 && !excluded[at(x, y)]; };
-    for (int y = 0; y < h; ++y)
+    // The ink itself is bit 1; what the strokes reach is bit 2.
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = ink.constScanLine(y);
         for (int x = 0; x < w; ++x)
-            grown[at(x, y)] = source(x, y);
+            grown[at(x, y)] = line[x] == 0 && !excluded[at(x, y)];
+    }
     // Along each of four directions, runs of ink long enough to be a stroke
     // going that way reach on by radius at both ends; a gap is thus closed
     // only between pieces of one stroke, or where a stroke runs into
     // another, never sideways between strokes that merely pass close by.
-    const int steps[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-    for (const auto& step : steps) {
-        const int sx = step[0], sy = step[1];
-        std::vector<QPoint> starts;
-        if (sy == 0) {
-            for (int y = 0; y < h; ++y)
-                starts.push_back(QPoint(0, y));
-        } else if (sx == 0) {
-            for (int x = 0; x < w; ++x)
-                starts.push_back(QPoint(x, 0));
-        } else {
-            const int edgeY = sy > 0 ? 0 : h - 1;
-            for (int x = 0; x < w; ++x)
-                starts.push_back(QPoint(x, edgeY));
-            for (int y = 0; y < h; ++y)
-                if (y != edgeY)
-                    starts.push_back(QPoint(0, y));
+    const auto reach = [&](int x, int y, int dx, int dy) {
+        for (int k = 1; k <= radius; ++k) {
+            x += dx;
+            y += dy;
+            if (x < 0 || y < 0 || x >= w || y >= h || excluded[at(x, y)])
+                return;
+            grown[at(x, y)] |= 2;
         }
-        const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h; };
-        const auto reach = [&](int x, int y, int dx, int dy) {
-            for (int k = 1; k <= radius; ++k) {
-                x += dx;
-                y += dy;
-                if (!inside(x, y) || excluded[at(x, y)])
-                    return;
-                grown[at(x, y)] = 1;
-            }
-        };
-        for (const QPoint& first : starts) {
-            int x = first.x(), y = first.y();
-            int runLength = 0, runX = 0, runY = 0;
-            while (true) {
-                const bool in = inside(x, y);
-                if (in && source(x, y)) {
-                    if (runLength == 0) {
-                        runX = x;
-                        runY = y;
-                    }
-                    ++runLength;
-                } else {
-                    if (runLength >= ConnectorStrokeRun) {
-                        reach(runX, runY, -sx, -sy);
-                        reach(x - sx, y - sy, sx, sy);
-                    }
-                    runLength = 0;
-                }
-                if (!in)
-                    break;
-                x += sx;
-                y += sy;
-            }
-        }
-    }
+    };
+    forEachStraightRun(grown, w, h, 1, ConnectorStrokeRun, [&](int x, int y, int sx, int sy, int length) {
+        reach(x, y, -sx, -sy);
+        reach(x + (length - 1) * sx, y + (length - 1) * sy, sx, sy);
+    });
+    for (uchar& cell : grown)
+        cell = cell != 0;
     return grown;
 }
 

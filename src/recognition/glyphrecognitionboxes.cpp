@@ -549,15 +549,11 @@ QImage binarizeTextLine(const QImage& grey, const QRect& rect, double depth)
         return QImage();
     QImage crop = grey.copy(r).convertToFormat(QImage::Format_Grayscale8);
     const int w = crop.width(), h = crop.height();
-    int histogram[256] = {};
-    for (int y = 0; y < h; ++y) {
-        const uchar* line = crop.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            ++histogram[line[x]];
-    }
-    const int total = w * h;
+    qint64 histogram[256];
+    greyHistogram(crop, histogram);
+    const qint64 total = qint64(w) * h;
     const auto percentile = [&](double share) {
-        int seen = 0;
+        qint64 seen = 0;
         for (int v = 0; v < 256; ++v) {
             seen += histogram[v];
             if (seen > share * total)
@@ -695,13 +691,10 @@ QString recognizeRegionText(const QImage& image, const QRectF& rect, const QRect
     if (r.width() < 6 || r.height() < 6)
         return QString();
     QImage crop = image.copy(r).convertToFormat(QImage::Format_Grayscale8);
-    int histogram[256] = {};
-    for (int y = 0; y < crop.height(); ++y) {
-        const uchar* line = crop.constScanLine(y);
-        for (int x = 0; x < crop.width(); ++x)
-            ++histogram[line[x]];
-    }
-    int darkMode = 0, lightMode = 128, darkCount = 0, lightCount = 0;
+    qint64 histogram[256];
+    greyHistogram(crop, histogram);
+    int darkMode = 0, lightMode = 128;
+    qint64 darkCount = 0, lightCount = 0;
     for (int v = 0; v < 128; ++v) {
         if (histogram[v] > histogram[darkMode])
             darkMode = v;

@@ -83,10 +83,11 @@ QImage greyOverWhite(const QImage& image)
         return image.convertToFormat(QImage::Format_Grayscale8);
     const QImage argb = image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
     QImage grey(argb.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < argb.height(); ++y) {
+    const int w = argb.width(), h = argb.height();
+    for (int y = 0; y < h; ++y) {
         const QRgb* from = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         uchar* to = grey.scanLine(y);
-        for (int x = 0; x < argb.width(); ++x) {
+        for (int x = 0; x < w; ++x) {
             const int a = qAlpha(from[x]);
             to[x] = uchar((qGray(from[x]) * a + 255 * (255 - a) + 127) / 255);
         }
@@ -136,12 +137,7 @@ namespace {
 
 double meanGrey(const QImage& grey, qint64 histogram[256])
 {
-    std::fill(histogram, histogram + 256, 0);
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar* line = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            ++histogram[line[x]];
-    }
+    greyHistogram(grey, histogram);
     double sum = 0;
     for (int i = 0; i < 256; ++i)
         sum += double(i) * histogram[i];
@@ -161,9 +157,10 @@ QImage thresholdGrey(QImage grey, bool invert, int* appliedThreshold = nullptr)
     const int threshold = std::clamp(otsuThreshold(histogram, qint64(grey.width()) * grey.height()) - 4, 80, 220);
     if (appliedThreshold)
         *appliedThreshold = threshold;
-    for (int y = 0; y < grey.height(); ++y) {
+    const int w = grey.width(), h = grey.height();
+    for (int y = 0; y < h; ++y) {
         uchar* line = grey.scanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
+        for (int x = 0; x < w; ++x)
             line[x] = line[x] < threshold ? 0 : 255;
     }
     return grey;
@@ -177,8 +174,13 @@ QImage localMaximum(const QImage& grey, int radius)
     for (int y = 0; y < h; ++y) {
         const uchar* from = grey.constScanLine(y);
         uchar* to = rows.scanLine(y);
-        for (int x = 0; x < w; ++x)
-            to[x] = *std::max_element(from + std::max(0, x - radius), from + std::min(w, x + radius + 1));
+        std::copy(from, from + w, to);
+        for (int d = 1; d <= radius; ++d) {
+            for (int x = d; x < w; ++x)
+                to[x] = std::max(to[x], from[x - d]);
+            for (int x = 0; x + d < w; ++x)
+                to[x] = std::max(to[x], from[x + d]);
+        }
     }
     for (int y = 0; y < h; ++y) {
         uchar* to = result.scanLine(y);
@@ -234,45 +236,12 @@ QImage structureInk(QImage grey, bool invert)
             contrast[static_cast<size_t>(y) * w + x] = m[x] - g[x] >= structureContrast;
     }
     std::vector<uchar> onRun(static_cast<size_t>(w) * h, 0);
-    const int steps[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-    for (const auto& step : steps) {
-        const int sx = step[0], sy = step[1];
-        const auto walk = [&](int x, int y) {
-            int run = 0;
-            while (true) {
-                const bool in = x >= 0 && y >= 0 && x < w && y < h;
-                if (in && contrast[static_cast<size_t>(y) * w + x]) {
-                    ++run;
-                } else {
-                    if (run >= StructureRun) {
-                        for (int k = 1; k <= run; ++k) {
-                            mask.scanLine(y - k * sy)[x - k * sx] = 0;
-                            onRun[static_cast<size_t>(y - k * sy) * w + (x - k * sx)] = 1;
-                        }
-                    }
-                    run = 0;
-                }
-                if (!in)
-                    return;
-                x += sx;
-                y += sy;
-            }
-        };
-        if (sy == 0) {
-            for (int y = 0; y < h; ++y)
-                walk(0, y);
-        } else if (sx == 0) {
-            for (int x = 0; x < w; ++x)
-                walk(x, 0);
-        } else {
-            const int edgeY = sy > 0 ? 0 : h - 1;
-            for (int x = 0; x < w; ++x)
-                walk(x, edgeY);
-            for (int y = 0; y < h; ++y)
-                if (y != edgeY)
-                    walk(0, y);
+    forEachStraightRun(contrast, w, h, 1, StructureRun, [&](int x, int y, int sx, int sy, int length) {
+        for (int k = 0; k < length; ++k) {
+            mask.scanLine(y + k * sy)[x + k * sx] = 0;
+            onRun[static_cast<size_t>(y + k * sy) * w + (x + k * sx)] = 1;
         }
-    }
+    });
     // Rounded corners bend too tightly for any straight run: the contrast
     // pixels that continue a run for a few pixels join it.
     std::vector<int> queue;
@@ -748,9 +717,10 @@ QList<RecognizedText> readTextAtFullSize(const QImage& full, const QSize& reduce
             continue;
         const QImage grey = full.copy(crop);
         QImage ink = grey;
-        for (int y = 0; y < ink.height(); ++y) {
+        const int w = ink.width(), h = ink.height();
+        for (int y = 0; y < h; ++y) {
             uchar* line = ink.scanLine(y);
-            for (int x = 0; x < ink.width(); ++x)
+            for (int x = 0; x < w; ++x)
                 line[x] = line[x] < threshold ? 0 : 255;
         }
         for (RecognizedText run : recognizeBoxesText({large.translated(-crop.topLeft())}, ink, cache, grey)) {

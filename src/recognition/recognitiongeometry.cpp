@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 int roundHalfAway(double v)
@@ -102,4 +103,26 @@ CandidateBox compareCandidateBox(const QRectF& candidate, const QRectF& kept)
     if (kept.adjusted(-2, -2, 2, 2).contains(candidate) && area(kept) > 1.15 * area(candidate))
         return CandidateBox::Inside;
     return CandidateBox::Apart;
+}
+
+void greyHistogram(const QImage& grey, qint64 histogram[256])
+{
+    // Four counts side by side: a run of one grey (the paper) then does not
+    // wait on each increment before the next.
+    std::array<std::array<qint64, 256>, 4> counts{};
+    const int w = grey.width(), h = grey.height();
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = grey.constScanLine(y);
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            ++counts[0][line[x]];
+            ++counts[1][line[x + 1]];
+            ++counts[2][line[x + 2]];
+            ++counts[3][line[x + 3]];
+        }
+        for (; x < w; ++x)
+            ++counts[0][line[x]];
+    }
+    for (int v = 0; v < 256; ++v)
+        histogram[v] = counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v];
 }

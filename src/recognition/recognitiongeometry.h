@@ -7,7 +7,9 @@
 #include <QRect>
 #include <QRectF>
 
+#include <algorithm>
 #include <deque>
+#include <vector>
 
 class QImage;
 
@@ -44,6 +46,55 @@ void floodFromBorder(int w, int h, Enter&& enter)
             visit(x, y - 1);
     }
 }
+
+// Calls run(x0, y0, sx, sy, length) for every run of at least minRun cells
+// of a w x h grid, row after row, that have bit set, along each of four
+// directions: across, down and both diagonals. (x0, y0) is the run's first
+// cell and (sx, sy) the step to the next. Only a row at a time is read, so
+// that the columns of a wide picture need not all be in the cache at once.
+template <typename Run>
+void forEachStraightRun(const std::vector<uchar>& grid, int w, int h, uchar bit, int minRun, Run&& run)
+{
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = grid.data() + static_cast<size_t>(y) * w;
+        int length = 0;
+        for (int x = 0; x <= w; ++x) {
+            if (x < w && (row[x] & bit)) {
+                ++length;
+                continue;
+            }
+            if (length >= minRun)
+                run(x - length, y, 1, 0, length);
+            length = 0;
+        }
+    }
+    // Down and along the diagonals: the length of the run ending at each
+    // cell of the row above carries on to the cell below it.
+    std::vector<int> above(static_cast<size_t>(w)), here(static_cast<size_t>(w));
+    for (const int dx : {0, 1, -1}) {
+        std::fill(above.begin(), above.end(), 0);
+        for (int y = 0; y <= h; ++y) {
+            if (y < h) {
+                const uchar* row = grid.data() + static_cast<size_t>(y) * w;
+                for (int x = 0; x < w; ++x) {
+                    const int from = x - dx;
+                    here[x] = (row[x] & bit) ? (from >= 0 && from < w ? above[from] : 0) + 1 : 0;
+                }
+            }
+            for (int x = 0; x < w; ++x) {
+                const int length = above[x];
+                const int next = x + dx;
+                if (length < minRun || (y < h && next >= 0 && next < w && here[next] > 0))
+                    continue;
+                run(x - (length - 1) * dx, y - length, dx, 1, length);
+            }
+            std::swap(above, here);
+        }
+    }
+}
+
+// The number of pixels of each grey in an 8-bit grey image.
+void greyHistogram(const QImage& grey, qint64 histogram[256]);
 
 // v to the nearest integer, halves away from zero.
 int roundHalfAway(double v);
