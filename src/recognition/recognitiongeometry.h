@@ -48,10 +48,11 @@ void floodFromBorder(int w, int h, Enter&& enter)
 }
 
 // Calls run(x0, y0, sx, sy, length) for every run of at least minRun cells
-// of a w x h grid, row after row, that have bit set, along each of four
+// with bit set in a w x h grid (stored row after row), along each of four
 // directions: across, down and both diagonals. (x0, y0) is the run's first
-// cell and (sx, sy) the step to the next. Only a row at a time is read, so
-// that the columns of a wide picture need not all be in the cache at once.
+// cell and (sx, sy) the step to the next. The grid is read a row at a time,
+// never down a column: the columns of a wide picture do not fit in the
+// cache.
 template <typename Run>
 void forEachStraightRun(const std::vector<uchar>& grid, int w, int h, uchar bit, int minRun, Run&& run)
 {
