@@ -284,6 +284,25 @@ QPainterPath EdgeItem::shape() const
     return m_shape;
 }
 
+bool EdgeItem::collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode) const
+{
+    // Edges that share one stroke (see shape()) meet a point or a rubber
+    // band alike: a click among thousands of them tests the stroke once.
+    static QPainterPath lastStroke, lastPath;
+    static Qt::ItemSelectionMode lastMode = Qt::IntersectsItemShape;
+    static bool lastCollides = false;
+    const QPainterPath stroke = shape();
+    if (stroke.isEmpty() || isClipped())
+        return QGraphicsPathItem::collidesWithPath(path, mode);
+    if (mode == lastMode && stroke == lastStroke && path == lastPath)
+        return lastCollides;
+    lastCollides = QGraphicsPathItem::collidesWithPath(path, mode);
+    lastStroke = stroke;
+    lastPath = path;
+    lastMode = mode;
+    return lastCollides;
+}
+
 QRectF EdgeItem::boundingRect() const
 {
     // The line as the pen draws it (the base class would measure the wide
