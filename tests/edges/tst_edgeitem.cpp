@@ -67,6 +67,7 @@ private Q_SLOTS:
     void sideChoiceForLayout();
     void sixTablesRenderInBothThemes();
     void edgesOnOneLineAllShow();
+    void edgesOnOneLineAreHitAlike();
 
 private:
     static QString goldenPath() { return QStringLiteral(QUILLMAP_TEST_DATA_DIR "/edges/golden_edges.json"); }
@@ -888,6 +889,37 @@ void TestEdgeItem::edgesOnOneLineAllShow()
     second->setRoutePoints({line.first(), QPointF(line.first().x(), 200), QPointF(line.last().x(), 200), line.last()});
     QVERIFY(second->shape().boundingRect().bottom() > before.bottom() + 100);
     QCOMPARE(first->shape().boundingRect(), before);
+}
+
+void TestEdgeItem::edgesOnOneLineAreHitAlike()
+{
+    ERScene scene;
+    EntityItem* a = addEntity(scene, "a", "a", {0, 0});
+    EntityItem* b = addEntity(scene, "b", "b", {400, 0});
+    EdgeItem* first = scene.createEdge(a, b, false);
+    EdgeItem* second = scene.createEdge(a, b, false);
+    QVERIFY(first && second);
+    const QList<QPointF> line = first->route();
+    QVERIFY(line.size() >= 2);
+    second->setRoutePoints(line);
+    const QPointF on = (line.first() + line.last()) / 2;
+    const auto hit = [](const QList<QGraphicsItem*>& items) {
+        QSet<EdgeItem*> edges;
+        for (QGraphicsItem* item : items)
+            if (auto* edge = dynamic_cast<EdgeItem*>(item))
+                edges.insert(edge);
+        return edges;
+    };
+    QCOMPARE(hit(scene.items(on)), (QSet<EdgeItem*>{first, second}));
+    QCOMPARE(hit(scene.items(on + QPointF(0, 60))), QSet<EdgeItem*>{});
+    QCOMPARE(hit(scene.items(QRectF(on - QPointF(5, 5), QSizeF(10, 10)))), (QSet<EdgeItem*>{first, second}));
+    // Once one of them is drawn elsewhere, each is hit only where it lies.
+    QList<QPointF> lower;
+    for (const QPointF& p : line)
+        lower.append(p + QPointF(0, 200));
+    second->setRoutePoints(lower);
+    QCOMPARE(hit(scene.items(on)), QSet<EdgeItem*>{first});
+    QCOMPARE(hit(scene.items(on + QPointF(0, 200))), QSet<EdgeItem*>{second});
 }
 
 QUILLMAP_TEST_MAIN(TestEdgeItem)
