@@ -72,6 +72,7 @@ private Q_SLOTS:
 private:
     static QString goldenPath() { return QStringLiteral(QUILLMAP_TEST_DATA_DIR "/edges/golden_edges.json"); }
     static void buildGoldenScene(ERScene& scene, bool withEdges);
+    static std::pair<EdgeItem*, EdgeItem*> edgesOnOneLine(ERScene& scene);
 };
 
 void TestEdgeItem::newEdgeFacesItsPartner()
@@ -849,20 +850,29 @@ void TestEdgeItem::sixTablesRenderInBothThemes()
     }
 }
 
+// Two relationships between the same two entities, the second laid on
+// the first one's route.
+std::pair<EdgeItem*, EdgeItem*> TestEdgeItem::edgesOnOneLine(ERScene& scene)
+{
+    EntityItem* a = addEntity(scene, "a", "a", {0, 0});
+    EntityItem* b = addEntity(scene, "b", "b", {400, 0});
+    EdgeItem* first = scene.createEdge(a, b, false);
+    EdgeItem* second = scene.createEdge(a, b, false);
+    if (first && second)
+        second->setRoutePoints(first->route());
+    return {first, second};
+}
+
 // Edges drawn exactly over one another are drawn once per pass; a second
 // pass draws them again, a selected one among them shows as selected, and
 // the hit shape follows a new route.
 void TestEdgeItem::edgesOnOneLineAllShow()
 {
     ERScene scene;
-    EntityItem* a = addEntity(scene, "a", "a", {0, 0});
-    EntityItem* b = addEntity(scene, "b", "b", {400, 0});
-    EdgeItem* first = scene.createEdge(a, b, false);
-    EdgeItem* second = scene.createEdge(a, b, false);
+    const auto [first, second] = edgesOnOneLine(scene);
     QVERIFY(first && second);
     const QList<QPointF> line = first->route();
     QVERIFY(line.size() >= 2);
-    second->setRoutePoints(line);
     QCOMPARE(second->shape(), first->shape());
 
     const QRectF source = scene.itemsBoundingRect().adjusted(-20, -20, 20, 20);
@@ -894,14 +904,10 @@ void TestEdgeItem::edgesOnOneLineAllShow()
 void TestEdgeItem::edgesOnOneLineAreHitAlike()
 {
     ERScene scene;
-    EntityItem* a = addEntity(scene, "a", "a", {0, 0});
-    EntityItem* b = addEntity(scene, "b", "b", {400, 0});
-    EdgeItem* first = scene.createEdge(a, b, false);
-    EdgeItem* second = scene.createEdge(a, b, false);
+    const auto [first, second] = edgesOnOneLine(scene);
     QVERIFY(first && second);
     const QList<QPointF> line = first->route();
     QVERIFY(line.size() >= 2);
-    second->setRoutePoints(line);
     const QPointF on = (line.first() + line.last()) / 2;
     const auto hit = [](const QList<QGraphicsItem*>& items) {
         QSet<EdgeItem*> edges;
