@@ -16,6 +16,9 @@ constexpr int MinStroke = 9;
 constexpr double CornerReach = 4;
 // How far a stroke may end short of a box side it faces.
 constexpr double BoxReach = 17;
+// The share of a gap between two pieces of one line that the word written
+// there covers at least.
+constexpr double WordGapCover = 0.3;
 
 struct Stroke
 {
@@ -169,17 +172,23 @@ RightAngledLinks traceRightAngledConnectors(const std::vector<QPoint>& pixels, c
     };
     const auto inkBetween = [&](const Stroke& s, double from, double to) {
         // Ink of the piece in the gap, within a line height of the stroke:
-        // the word written over it.
-        int count = 0;
+        // the word written over it. A word covers much of the gap; a line
+        // crossing there, a pixel or two of it.
+        int count = 0, covered = 0, length = 0;
         for (double a = from + 1; a < to; a += 1) {
+            bool any = false;
+            ++length;
             for (int d = -8; d <= 8; ++d) {
                 const int x = int(std::lround(s.horizontal ? a : s.at + d)) - x0;
                 const int y = int(std::lround(s.horizontal ? s.at + d : a)) - y0;
-                if (x >= 0 && y >= 0 && x < w && y < h && bits[static_cast<size_t>(y) * w + x])
+                if (x >= 0 && y >= 0 && x < w && y < h && bits[static_cast<size_t>(y) * w + x]) {
                     ++count;
+                    any = true;
+                }
             }
+            covered += any;
         }
-        return count >= 6;
+        return count >= 6 && covered >= WordGapCover * length;
     };
     const double wordReach = 14.0 * gapReach;
     // Two pieces of one line, in line and apart by a gap (the word written

@@ -698,13 +698,15 @@ private Q_SLOTS:
     // Connectors routed at right angles, the way diagram editors draw them,
     // each link its own two boxes: where a word is written across two lines
     // running side by side, where the gap around a word ends at a line it
-    // crosses, and where two of them close a patch of paper beside a box.
+    // crosses, where two of them close a patch of paper beside a box, and
+    // where the ends of two of them face each other in line across a third.
     void rightAngledConnectorsKeepTheirEnds_data()
     {
         QTest::addColumn<int>("picture");
         QTest::newRow("word across two lines") << 0;
         QTest::newRow("word ending at a crossing") << 1;
         QTest::newRow("patch closed by two lines") << 2;
+        QTest::newRow("ends in line across a line") << 3;
     }
     void rightAngledConnectorsKeepTheirEnds()
     {
@@ -737,6 +739,13 @@ private Q_SLOTS:
                 p.drawPolyline(QPolygon{QPoint(200, 70), QPoint(320, 70), QPoint(320, 360), QPoint(600, 360)});
                 p.drawPolyline(QPolygon{QPoint(200, 380), QPoint(412, 380), QPoint(412, 82), QPoint(600, 82)});
                 word(QPoint(382, 360));
+            } else if (picture == 3) {
+                // The turns of two lines 70 pixels apart on one row, a
+                // third line running down between them.
+                p.drawPolyline(QPolygon{QPoint(200, 70), QPoint(320, 70), QPoint(320, 360), QPoint(600, 360)});
+                p.drawPolyline(QPolygon{QPoint(200, 380), QPoint(240, 380), QPoint(240, 20), QPoint(390, 20), QPoint(390, 72),
+                                        QPoint(600, 72)});
+                p.drawPolyline(QPolygon{QPoint(150, 40), QPoint(150, 10), QPoint(355, 10), QPoint(355, 400), QPoint(600, 400)});
             } else {
                 p.drawPolyline(QPolygon{QPoint(200, 70), QPoint(240, 70), QPoint(240, 112), QPoint(560, 112), QPoint(560, 360),
                                         QPoint(600, 360)});
@@ -753,7 +762,7 @@ private Q_SLOTS:
         const auto linked = [&](const QRect& first, const QRect& second) { return boxesLinked(result, first, second); };
         QCOMPARE(result.links.size(), 2);
         QVERIFY(linked(l1, r2));
-        QVERIFY(picture < 2 ? linked(l2, r1) : linked(l1, r1));
+        QVERIFY(picture == 2 ? linked(l1, r1) : linked(l2, r1));
     }
 
     // Words of the alphabet written in the template face at the sizes of
