@@ -32,6 +32,10 @@ struct Stroke
     // Ends that the next piece of the same line follows on from, beyond a
     // gap: a line crossing there is crossed, not turned into.
     bool fromStraight = false, toStraight = false;
+    // The extent of its runs on the last line it was seen on, and on the
+    // one before.
+    int lastLine = -1;
+    double lastFrom = 0, lastTo = 0, beforeFrom = 0, beforeTo = 0;
 };
 
 // The runs of set pixels of at least MinStroke along rows (horizontal) or
@@ -65,7 +69,23 @@ std::vector<Stroke> strokesOf(const std::vector<uchar>& bits, int w, int h, int 
                 int joined = -1;
                 for (int s : open) {
                     Stroke& o = strokes[static_cast<size_t>(s)];
-                    if (std::min(o.to, b) - std::max(o.from, a) >= 0.5 * std::min(o.to - o.from, b - a)) {
+                    // Measured against its runs on the line before, not
+                    // against all it spans: the letters of a word written
+                    // across two lines close together would otherwise carry
+                    // the one stroke over onto the other.
+                    const double of = o.lastLine == line ? o.beforeFrom : o.lastFrom;
+                    const double ot = o.lastLine == line ? o.beforeTo : o.lastTo;
+                    if (std::min(ot, b) - std::max(of, a) >= 0.5 * std::min(ot - of, b - a)) {
+                        if (o.lastLine != line) {
+                            o.beforeFrom = o.lastFrom;
+                            o.beforeTo = o.lastTo;
+                            o.lastFrom = a;
+                            o.lastTo = b;
+                            o.lastLine = line;
+                        } else {
+                            o.lastFrom = std::min(o.lastFrom, a);
+                            o.lastTo = std::max(o.lastTo, b);
+                        }
                         o.at = (o.at * o.rows + c) / (o.rows + 1);
                         ++o.rows;
                         o.from = std::min(o.from, a);
@@ -76,7 +96,7 @@ std::vector<Stroke> strokesOf(const std::vector<uchar>& bits, int w, int h, int 
                 }
                 if (joined < 0) {
                     joined = int(strokes.size());
-                    strokes.push_back({horizontal, c, a, b, 1, false, false});
+                    strokes.push_back({horizontal, c, a, b, 1, false, false, false, false, line, a, b, a, b});
                 }
                 if (std::find(next.begin(), next.end(), joined) == next.end())
                     next.push_back(joined);

@@ -106,6 +106,11 @@ private Q_SLOTS:
                                                                << false;
         QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 32 << 203 << 22 << 27 << false;
         QTest::newRow("Mermaid dark, 36 tables, tuning") << "mermaid-tune-36-dark-s1.png" << 36 << 35 << 229 << 7 << 7 << false;
+        // Tuning exports whose right-angled lines carry a word: words written
+        // across two lines close together, lines crossing the gap where one
+        // line's word sits.
+        QTest::newRow("words on lines, 20 tables, tuning") << "drawn-links-09.png" << 20 << 19 << 79 << 20 << 0 << false;
+        QTest::newRow("words on lines, 16 tables, tuning") << "drawn-links-13.png" << 16 << 16 << 67 << 9 << 0 << false;
         // Small titles light on bands, whose underscores are a faint row.
         QTest::newRow("bands, 11 px, tuning") << "painted-bands-tune-d.png" << 16 << 12 << 82 << 10 << 0 << false;
         // Kinds of picture that none of the reading rules were tuned on
@@ -239,7 +244,7 @@ private Q_SLOTS:
         QTest::newRow("right angles, 24 tables, SVG") << "links-16-ortho-svg.svg" << 35 << 0;
         QTest::newRow("words on lines, 5 tables") << "drawn-links-02.png" << 3 << 0;
         QTest::newRow("words on lines, 12 tables") << "drawn-links-04.png" << 7 << 5;
-        QTest::newRow("words on lines, dark, 10 tables") << "drawn-links-06.png" << 5 << 0;
+        QTest::newRow("words on lines, dark, 10 tables") << "drawn-links-06.png" << 6 << 0;
         QTest::newRow("words on lines, 14 tables") << "drawn-links-08.png" << 14 << 0;
         QTest::newRow("words on lines, dark, 18 tables") << "drawn-links-10.png" << 13 << 1;
     }
@@ -263,7 +268,7 @@ private Q_SLOTS:
         const double found = 100.0 * linkTotal.links / linkTotal.expectedLinks;
         const double invented = linkTotal.links > 0 ? 100.0 * linkTotal.inventedLinks / linkTotal.links : 0.0;
         qInfo("links found %.1f %% (goal 80), invented %.1f %% of found (goal at most 5)", found, invented);
-        QVERIFY2(linkTotal.links >= 308 && linkTotal.inventedLinks <= 17, qPrintable(linkTotal.describe()));
+        QVERIFY2(linkTotal.links >= 309 && linkTotal.inventedLinks <= 17, qPrintable(linkTotal.describe()));
     }
 };
 
