@@ -340,14 +340,17 @@ private Q_SLOTS:
     // connectors leaving one side of a table and running into a line going
     // up close a patch beside it, taken for a box; a third line crossing
     // the patch's side just past its corner made the side seem to end
-    // there, and the patch was linked (8 tables).
+    // there, and the patch was linked (8 tables). A word written across
+    // two lines close together, or a line crossing the gap where another
+    // line's word sits, joined two lines into one (16 and 20 tables).
     void rightAngledLinesInventNoLinks_data()
     {
         QTest::addColumn<QString>("picture");
         QTest::addColumn<int>("found");
         QTest::addColumn<int>("invented");
         QTest::newRow("18 tables") << "drawn-links-11.png" << 13 << 1;
-        QTest::newRow("16 tables, key cells") << "drawn-links-13.png" << 7 << 3;
+        QTest::newRow("16 tables, key cells") << "drawn-links-13.png" << 9 << 0;
+        QTest::newRow("20 tables") << "drawn-links-09.png" << 20 << 0;
         QTest::newRow("8 tables, patch beside a table") << "drawn-links-15.png" << 6 << 0;
     }
     void rightAngledLinesInventNoLinks()

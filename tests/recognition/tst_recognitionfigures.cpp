@@ -106,11 +106,6 @@ private Q_SLOTS:
                                                                << false;
         QTest::newRow("Mermaid, 36 tables, 0.75, tuning") << "mermaid-tune-36-s075.png" << 36 << 32 << 203 << 22 << 27 << false;
         QTest::newRow("Mermaid dark, 36 tables, tuning") << "mermaid-tune-36-dark-s1.png" << 36 << 35 << 229 << 7 << 7 << false;
-        // Tuning exports whose right-angled lines carry a word: words written
-        // across two lines close together, lines crossing the gap where one
-        // line's word sits.
-        QTest::newRow("words on lines, 20 tables, tuning") << "drawn-links-09.png" << 20 << 19 << 79 << 20 << 0 << false;
-        QTest::newRow("words on lines, 16 tables, tuning") << "drawn-links-13.png" << 16 << 16 << 67 << 9 << 0 << false;
         // Small titles light on bands, whose underscores are a faint row.
         QTest::newRow("bands, 11 px, tuning") << "painted-bands-tune-d.png" << 16 << 12 << 82 << 10 << 0 << false;
         // Kinds of picture that none of the reading rules were tuned on
