@@ -46,8 +46,6 @@ std::vector<uchar> grownConnectorInk(const QImage& ink, const std::vector<uchar>
         reach(x, y, -sx, -sy);
         reach(x + (length - 1) * sx, y + (length - 1) * sy, sx, sy);
     });
-    for (uchar& cell : grown)
-        cell = cell != 0;
     return grown;
 }
 

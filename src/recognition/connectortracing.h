@@ -24,9 +24,10 @@ constexpr int ConnectorStrokeRun = 5;
 // front of it, may end at that box.
 constexpr int ConnectorTouchReach = 12;
 
-// The ink (0 in ink) that is not excluded (one flag per pixel, row by row),
-// with every straight run of at least ConnectorStrokeRun pixels (along a
-// row, a column or a diagonal) carried on by radius pixels at both ends.
+// The ink (0 in ink) that is not excluded (one flag per pixel, row by row,
+// non-zero where set), with every straight run of at least
+// ConnectorStrokeRun pixels (along a row, a column or a diagonal) carried
+// on by radius pixels at both ends.
 std::vector<uchar> grownConnectorInk(const QImage& ink, const std::vector<uchar>& excluded, int radius);
 
 // One link (smaller index to larger, no line) per pair of boxes at which

@@ -706,10 +706,6 @@ QString recognizeRegionText(const QImage& image, const QRectF& rect, const QRect
         lightCount += histogram[v];
     }
     const int threshold = (darkCount == 0 || lightCount == 0) ? 140 : (darkMode + lightMode) / 2;
-    for (int y = 0; y < crop.height(); ++y) {
-        uchar* line = crop.scanLine(y);
-        for (int x = 0; x < crop.width(); ++x)
-            line[x] = line[x] < threshold ? 0 : 255;
-    }
+    thresholdInPlace(crop, threshold);
     return recognizeTextLine(crop, crop.rect(), cache);
 }

@@ -157,12 +157,7 @@ QImage thresholdGrey(QImage grey, bool invert, int* appliedThreshold = nullptr)
     const int threshold = std::clamp(otsuThreshold(histogram, qint64(grey.width()) * grey.height()) - 4, 80, 220);
     if (appliedThreshold)
         *appliedThreshold = threshold;
-    const int w = grey.width(), h = grey.height();
-    for (int y = 0; y < h; ++y) {
-        uchar* line = grey.scanLine(y);
-        for (int x = 0; x < w; ++x)
-            line[x] = line[x] < threshold ? 0 : 255;
-    }
+    thresholdInPlace(grey, threshold);
     return grey;
 }
 
@@ -717,12 +712,7 @@ QList<RecognizedText> readTextAtFullSize(const QImage& full, const QSize& reduce
             continue;
         const QImage grey = full.copy(crop);
         QImage ink = grey;
-        const int w = ink.width(), h = ink.height();
-        for (int y = 0; y < h; ++y) {
-            uchar* line = ink.scanLine(y);
-            for (int x = 0; x < w; ++x)
-                line[x] = line[x] < threshold ? 0 : 255;
-        }
+        thresholdInPlace(ink, threshold);
         for (RecognizedText run : recognizeBoxesText({large.translated(-crop.topLeft())}, ink, cache, grey)) {
             run.rect.translate(crop.topLeft());
             run.rect = QRectF(run.rect.x() / fx, run.rect.y() / fy, run.rect.width() / fx, run.rect.height() / fy);

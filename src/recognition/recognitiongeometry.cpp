@@ -126,3 +126,13 @@ void greyHistogram(const QImage& grey, qint64 histogram[256])
     for (int v = 0; v < 256; ++v)
         histogram[v] = counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v];
 }
+
+void thresholdInPlace(QImage& grey, int threshold)
+{
+    const int w = grey.width(), h = grey.height();
+    for (int y = 0; y < h; ++y) {
+        uchar* line = grey.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            line[x] = line[x] < threshold ? 0 : 255;
+    }
+}

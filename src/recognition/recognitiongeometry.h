@@ -97,6 +97,10 @@ void forEachStraightRun(const std::vector<uchar>& grid, int w, int h, uchar bit,
 // The number of pixels of each grey in an 8-bit grey image.
 void greyHistogram(const QImage& grey, qint64 histogram[256]);
 
+// Every pixel of an 8-bit grey image darker than threshold made black (0),
+// every other white (255).
+void thresholdInPlace(QImage& grey, int threshold);
+
 // v to the nearest integer, halves away from zero.
 int roundHalfAway(double v);
 
