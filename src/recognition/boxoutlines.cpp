@@ -30,6 +30,11 @@ constexpr double EmptyInkShare = 0.12;
 // ... or that lean against another box, a side of theirs on its outline
 // (within this many pixels) and no longer than it.
 constexpr double SharedSideTolerance = 3.0;
+// A patch whose sides run on past even one corner, holding no more ink
+// than a few words (the labels of the lines closing it; rows of text fill
+// more), is no box either.
+constexpr int ContinuedCornersOfSparseLeast = 1;
+constexpr double SparseInkShare = 0.15;
 // The inside of a patch starts this far within its edges.
 constexpr int InsideInset = 5;
 
@@ -122,7 +127,9 @@ bool isInk(const QImage& mask, int x, int y)
 
 // Whether a thin straight line of ink continues from (x, y) on in the
 // direction (dx, dy), at an offset across it of up to the outline band
-// (inward: the sign of the offsets that lead into the box).
+// (inward: the sign of the offsets that lead into the box), in line with
+// the side before the corner (a line leaving the box just inside its
+// corner does not continue the side).
 bool lineContinues(const QImage& mask, int x, int y, int dx, int dy, int inward)
 {
     // Across the line: the other axis.
@@ -137,7 +144,12 @@ bool lineContinues(const QImage& mask, int x, int y, int dx, int dy, int inward)
             clear += !isInk(mask, px - ax * ThinLineClearance, py - ay * ThinLineClearance)
                 && !isInk(mask, px + ax * ThinLineClearance, py + ay * ThinLineClearance);
         }
-        if (solid && clear >= ThinLineClearShare * ContinuationLength)
+        if (!solid || clear < ThinLineClearShare * ContinuationLength)
+            continue;
+        int along = 0;
+        for (int k = ContinuationStart; k < ContinuationStart + ContinuationLength; ++k)
+            along += isInk(mask, ox - dx * k, oy - dy * k);
+        if (along >= ThinLineClearShare * ContinuationLength)
             return true;
     }
     return false;
@@ -216,7 +228,8 @@ bool isLineEnclosure(const QImage& mask, const QRectF& box, const QList<QRectF>&
     return corners >= ContinuedCornersLeast
         || (corners >= ContinuedCornersOfSmallLeast
             && (box.width() * box.height() < SmallAreaShare * median || insideInkShare(mask, box) < EmptyInkShare
-                || leansOnBox(box, boxes)));
+                || leansOnBox(box, boxes)))
+        || (corners >= ContinuedCornersOfSparseLeast && insideInkShare(mask, box) < SparseInkShare);
 }
 
 } // namespace
