@@ -343,6 +343,9 @@ private Q_SLOTS:
     // there, and the patch was linked (8 tables). A word written across
     // two lines close together, or a line crossing the gap where another
     // line's word sits, joined two lines into one (16 and 20 tables).
+    // Lines with their words on them close off paper that held a word or
+    // wrapped round a table's top, read as a table that the lines passing
+    // by were linked to (5 of 5 and 4 of 4 links invented).
     void rightAngledLinesInventNoLinks_data()
     {
         QTest::addColumn<QString>("picture");
@@ -352,6 +355,8 @@ private Q_SLOTS:
         QTest::newRow("16 tables, key cells") << "drawn-links-13.png" << 9 << 0;
         QTest::newRow("20 tables") << "drawn-links-09.png" << 20 << 0;
         QTest::newRow("8 tables, patch beside a table") << "drawn-links-15.png" << 6 << 0;
+        QTest::newRow("16 tables, patch holding a word") << "drawn-links-17.png" << 12 << 1;
+        QTest::newRow("12 tables, dark, patch round a table") << "drawn-links-19.png" << 9 << 0;
     }
     void rightAngledLinesInventNoLinks()
     {

@@ -67,6 +67,8 @@ const Picture pictures[] = {
     {"drawn-links-11.png", 18, 6, "DejaVu Sans", 13, "belongs to", true, false, 11},
     {"drawn-links-13.png", 16, 5, "Liberation Sans", 13, "refers to", true, true, 13},
     {"drawn-links-15.png", 8, 4, "Liberation Sans", 11, "has", true, true, 101},
+    {"drawn-links-17.png", 16, 5, "Liberation Sans", 12, "contains", false, true, 604},
+    {"drawn-links-19.png", 12, 4, "DejaVu Sans", 11, "has", true, true, 704},
 };
 
 // The tables of one picture, laid out on a grid with gaps wide enough for
