@@ -20,19 +20,17 @@ constexpr int OutlineBandBefore = 1;
 constexpr int OutlineBandAfter = 3;
 // Patches whose sides run on past this many corners are no boxes; nor
 // those past fewer, down to the second number, that are small beside the
-// boxes of the picture (below this share of their median area) or hold
-// little ink (below this share: no rows of text): a box may have a line
-// drawn along a side.
+// boxes of the picture (below this share of their median area): a box may
+// have a line drawn along a side.
 constexpr int ContinuedCornersLeast = 3;
 constexpr int ContinuedCornersOfSmallLeast = 2;
 constexpr double SmallAreaShare = 0.25;
-constexpr double EmptyInkShare = 0.12;
 // ... or that lean against another box, a side of theirs on its outline
 // (within this many pixels) and no longer than it.
 constexpr double SharedSideTolerance = 3.0;
-// A patch whose sides run on past even one corner, holding no more ink
-// than a few words (the labels of the lines closing it; rows of text fill
-// more), is no box either.
+// ... nor those past even one corner that hold no more ink than a few
+// words (below this share: the labels of the lines closing them; rows of
+// text fill more).
 constexpr int ContinuedCornersOfSparseLeast = 1;
 constexpr double SparseInkShare = 0.15;
 // The inside of a patch starts this far within its edges.
@@ -225,11 +223,13 @@ double medianArea(const QList<QRectF>& boxes)
 bool isLineEnclosure(const QImage& mask, const QRectF& box, const QList<QRectF>& boxes, double median)
 {
     const int corners = continuedCorners(mask, box);
-    return corners >= ContinuedCornersLeast
+    if (corners >= ContinuedCornersLeast)
+        return true;
+    if (corners < ContinuedCornersOfSparseLeast)
+        return false;
+    return insideInkShare(mask, box) < SparseInkShare
         || (corners >= ContinuedCornersOfSmallLeast
-            && (box.width() * box.height() < SmallAreaShare * median || insideInkShare(mask, box) < EmptyInkShare
-                || leansOnBox(box, boxes)))
-        || (corners >= ContinuedCornersOfSparseLeast && insideInkShare(mask, box) < SparseInkShare);
+            && (box.width() * box.height() < SmallAreaShare * median || leansOnBox(box, boxes)));
 }
 
 } // namespace

@@ -345,7 +345,7 @@ private Q_SLOTS:
     // line's word sits, joined two lines into one (16 and 20 tables).
     // Lines with their words on them close off paper that held a word or
     // wrapped round a table's top, read as a table that the lines passing
-    // by were linked to (5 of 5 and 4 of 4 links invented).
+    // by were linked to (4 of the 5 and all 4 links invented).
     void rightAngledLinesInventNoLinks_data()
     {
         QTest::addColumn<QString>("picture");
