@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -35,7 +36,7 @@ struct Stroke
     // The extent of its runs on the last line it was seen on, and on the
     // one before.
     int lastLine = -1;
-    double lastFrom = 0, lastTo = 0, beforeFrom = 0, beforeTo = 0;
+    std::pair<double, double> last, before;
 };
 
 // The runs of set pixels of at least MinStroke along rows (horizontal) or
@@ -73,18 +74,14 @@ std::vector<Stroke> strokesOf(const std::vector<uchar>& bits, int w, int h, int 
                     // against all it spans: the letters of a word written
                     // across two lines close together would otherwise carry
                     // the one stroke over onto the other.
-                    const double of = o.lastLine == line ? o.beforeFrom : o.lastFrom;
-                    const double ot = o.lastLine == line ? o.beforeTo : o.lastTo;
+                    const auto [of, ot] = o.lastLine == line ? o.before : o.last;
                     if (std::min(ot, b) - std::max(of, a) >= 0.5 * std::min(ot - of, b - a)) {
                         if (o.lastLine != line) {
-                            o.beforeFrom = o.lastFrom;
-                            o.beforeTo = o.lastTo;
-                            o.lastFrom = a;
-                            o.lastTo = b;
+                            o.before = o.last;
+                            o.last = {a, b};
                             o.lastLine = line;
                         } else {
-                            o.lastFrom = std::min(o.lastFrom, a);
-                            o.lastTo = std::max(o.lastTo, b);
+                            o.last = {std::min(o.last.first, a), std::max(o.last.second, b)};
                         }
                         o.at = (o.at * o.rows + c) / (o.rows + 1);
                         ++o.rows;
@@ -96,7 +93,15 @@ std::vector<Stroke> strokesOf(const std::vector<uchar>& bits, int w, int h, int 
                 }
                 if (joined < 0) {
                     joined = int(strokes.size());
-                    strokes.push_back({horizontal, c, a, b, 1, false, false, false, false, line, a, b, a, b});
+                    Stroke fresh;
+                    fresh.horizontal = horizontal;
+                    fresh.at = c;
+                    fresh.from = a;
+                    fresh.to = b;
+                    fresh.rows = 1;
+                    fresh.lastLine = line;
+                    fresh.last = fresh.before = {a, b};
+                    strokes.push_back(fresh);
                 }
                 if (std::find(next.begin(), next.end(), joined) == next.end())
                     next.push_back(joined);
