@@ -33,6 +33,10 @@ constexpr double SharedSideTolerance = 3.0;
 // text fill more).
 constexpr int ContinuedCornersOfSparseLeast = 1;
 constexpr double SparseInkShare = 0.15;
+// ... nor those past even one corner that cover this share of a box whose
+// sides run on past none: tables do not overlap, lines closing paper
+// round one do.
+constexpr double CoveredBoxShare = 0.25;
 // The inside of a patch starts this far within its edges.
 constexpr int InsideInset = 5;
 
@@ -220,15 +224,33 @@ double medianArea(const QList<QRectF>& boxes)
     return *middle;
 }
 
-bool isLineEnclosure(const QImage& mask, const QRectF& box, const QList<QRectF>& boxes, double median)
+// Whether the box at index covers much of another box whose sides run
+// on past no corner (corners: of each box).
+bool coversCleanBox(int index, const QList<QRectF>& boxes, const std::vector<int>& corners)
 {
-    const int corners = continuedCorners(mask, box);
-    if (corners >= ContinuedCornersLeast)
+    const QRectF& box = boxes.at(index);
+    for (int i = 0; i < boxes.size(); ++i) {
+        const QRectF& other = boxes.at(i);
+        if (i == index || corners[size_t(i)] > 0)
+            continue;
+        const QRectF shared = box & other;
+        if (shared.width() * shared.height() >= CoveredBoxShare * other.width() * other.height())
+            return true;
+    }
+    return false;
+}
+
+bool isLineEnclosure(const QImage& mask, int index, const QList<QRectF>& boxes, const std::vector<int>& corners,
+                     double median)
+{
+    const QRectF& box = boxes.at(index);
+    const int continued = corners[size_t(index)];
+    if (continued >= ContinuedCornersLeast)
         return true;
-    if (corners < ContinuedCornersOfSparseLeast)
+    if (continued < ContinuedCornersOfSparseLeast)
         return false;
-    return insideInkShare(mask, box) < SparseInkShare
-        || (corners >= ContinuedCornersOfSmallLeast
+    return insideInkShare(mask, box) < SparseInkShare || coversCleanBox(index, boxes, corners)
+        || (continued >= ContinuedCornersOfSmallLeast
             && (box.width() * box.height() < SmallAreaShare * median || leansOnBox(box, boxes)));
 }
 
@@ -283,13 +305,19 @@ void keepStraightOutlines(QImage& ink, QImage& closed)
 
 QList<QRectF> withoutLineEnclosures(const QImage& mask, const QList<QRectF>& boxes, QList<QRectF>* enclosures)
 {
+    if (mask.isNull())
+        return boxes;
     const double median = medianArea(boxes);
+    std::vector<int> corners;
+    corners.reserve(size_t(boxes.size()));
+    for (const QRectF& box : boxes)
+        corners.push_back(continuedCorners(mask, box));
     QList<QRectF> kept;
-    for (const QRectF& box : boxes) {
-        if (mask.isNull() || !isLineEnclosure(mask, box, boxes, median))
-            kept.append(box);
+    for (int i = 0; i < boxes.size(); ++i) {
+        if (!isLineEnclosure(mask, i, boxes, corners, median))
+            kept.append(boxes.at(i));
         else if (enclosures)
-            enclosures->append(box);
+            enclosures->append(boxes.at(i));
     }
     return kept;
 }
