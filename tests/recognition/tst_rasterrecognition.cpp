@@ -345,7 +345,9 @@ private Q_SLOTS:
     // line's word sits, joined two lines into one (16 and 20 tables).
     // Lines with their words on them close off paper that held a word or
     // wrapped round a table's top, read as a table that the lines passing
-    // by were linked to (4 of the 5 and all 4 links invented).
+    // by were linked to (4 of the 5 and all 4 links invented). Paper that
+    // lines close off across the top of a table was read as a table
+    // overlapping it (5 links invented, 7 missed).
     void rightAngledLinesInventNoLinks_data()
     {
         QTest::addColumn<QString>("picture");
@@ -357,6 +359,7 @@ private Q_SLOTS:
         QTest::newRow("8 tables, patch beside a table") << "drawn-links-15.png" << 6 << 0;
         QTest::newRow("16 tables, patch holding a word") << "drawn-links-17.png" << 12 << 1;
         QTest::newRow("12 tables, dark, patch round a table") << "drawn-links-19.png" << 9 << 0;
+        QTest::newRow("12 tables, patch across a table") << "drawn-links-21.png" << 14 << 0;
     }
     void rightAngledLinesInventNoLinks()
     {
