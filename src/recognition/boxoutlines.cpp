@@ -37,6 +37,10 @@ constexpr double SparseInkShare = 0.15;
 // sides run on past none: tables do not overlap, lines closing paper
 // round one do.
 constexpr double CoveredBoxShare = 0.25;
+// ... nor those past two corners that lines run through at two places.
+constexpr int LinesThroughLeast = 2;
+// Lines through a side are looked for this far from its corners.
+constexpr int CornerClearance = 8;
 // The inside of a patch starts this far within its edges.
 constexpr int InsideInset = 5;
 
@@ -127,6 +131,23 @@ bool isInk(const QImage& mask, int x, int y)
     return x >= 0 && y >= 0 && x < mask.width() && y < mask.height() && mask.constScanLine(y)[x] == 0;
 }
 
+// Whether a thin straight line of ink runs from (x, y) on in the
+// direction (dx, dy), starting ContinuationStart on.
+bool thinLineRuns(const QImage& mask, int x, int y, int dx, int dy)
+{
+    // Across the line: the other axis.
+    const int ax = dy != 0 ? 1 : 0, ay = dx != 0 ? 1 : 0;
+    int clear = 0;
+    for (int k = ContinuationStart; k < ContinuationStart + ContinuationLength; ++k) {
+        const int px = x + dx * k, py = y + dy * k;
+        if (!isInk(mask, px, py))
+            return false;
+        clear += !isInk(mask, px - ax * ThinLineClearance, py - ay * ThinLineClearance)
+            && !isInk(mask, px + ax * ThinLineClearance, py + ay * ThinLineClearance);
+    }
+    return clear >= ThinLineClearShare * ContinuationLength;
+}
+
 // Whether a thin straight line of ink continues from (x, y) on in the
 // direction (dx, dy), at an offset across it of up to the outline band
 // (inward: the sign of the offsets that lead into the box), in line with
@@ -138,15 +159,7 @@ bool lineContinues(const QImage& mask, int x, int y, int dx, int dy, int inward)
     const int ax = dy != 0 ? 1 : 0, ay = dx != 0 ? 1 : 0;
     for (int offset = -OutlineBandBefore; offset <= OutlineBandAfter; ++offset) {
         const int ox = x + ax * offset * inward, oy = y + ay * offset * inward;
-        bool solid = true;
-        int clear = 0;
-        for (int k = ContinuationStart; k < ContinuationStart + ContinuationLength && solid; ++k) {
-            const int px = ox + dx * k, py = oy + dy * k;
-            solid = isInk(mask, px, py);
-            clear += !isInk(mask, px - ax * ThinLineClearance, py - ay * ThinLineClearance)
-                && !isInk(mask, px + ax * ThinLineClearance, py + ay * ThinLineClearance);
-        }
-        if (!solid || clear < ThinLineClearShare * ContinuationLength)
+        if (!thinLineRuns(mask, ox, oy, dx, dy))
             continue;
         int along = 0;
         for (int k = ContinuationStart; k < ContinuationStart + ContinuationLength; ++k)
@@ -155,6 +168,39 @@ bool lineContinues(const QImage& mask, int x, int y, int dx, int dy, int inward)
             return true;
     }
     return false;
+}
+
+// At how many places a thin line runs through a side of the box, on
+// both sides of its outline: connectors end at a table's side, lines
+// closing paper run on through each other.
+int linesThroughSides(const QImage& mask, const QRectF& box)
+{
+    const int left = int(std::floor(box.left())), top = int(std::floor(box.top()));
+    const int right = int(std::ceil(box.right())) - 1, bottom = int(std::ceil(box.bottom())) - 1;
+    struct Side
+    {
+        int x, y, length;  // the start and length of the side
+        int alongX, alongY, outX, outY;  // the way along it and the way out of the box
+    };
+    const Side sides[4] = {{left, top, right - left + 1, 1, 0, 0, -1}, {left, bottom, right - left + 1, 1, 0, 0, 1},
+                           {left, top, bottom - top + 1, 0, 1, -1, 0}, {right, top, bottom - top + 1, 0, 1, 1, 0}};
+    int through = 0;
+    for (const Side& side : sides) {
+        bool before = false;
+        // Clear of the corners, where the sides themselves run on.
+        for (int k = CornerClearance; k < side.length - CornerClearance; ++k) {
+            const int x = side.x + side.alongX * k, y = side.y + side.alongY * k;
+            bool crossed = false;
+            for (int offset = -OutlineBandBefore; offset <= OutlineBandAfter && !crossed; ++offset) {
+                const int ox = x - side.outX * offset, oy = y - side.outY * offset;
+                crossed = thinLineRuns(mask, ox, oy, side.outX, side.outY)
+                    && thinLineRuns(mask, ox, oy, -side.outX, -side.outY);
+            }
+            through += crossed && !before;
+            before = crossed;
+        }
+    }
+    return through;
 }
 
 // How many corners of the box a side runs on past, along its own line.
@@ -251,7 +297,8 @@ bool isLineEnclosure(const QImage& mask, int index, const QList<QRectF>& boxes, 
         return false;
     return insideInkShare(mask, box) < SparseInkShare || coversCleanBox(index, boxes, corners)
         || (continued >= ContinuedCornersOfSmallLeast
-            && (box.width() * box.height() < SmallAreaShare * median || leansOnBox(box, boxes)));
+            && (box.width() * box.height() < SmallAreaShare * median || leansOnBox(box, boxes)
+                || linesThroughSides(mask, box) >= LinesThroughLeast));
 }
 
 } // namespace
