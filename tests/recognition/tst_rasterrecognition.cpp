@@ -347,7 +347,8 @@ private Q_SLOTS:
     // wrapped round a table's top, read as a table that the lines passing
     // by were linked to (4 of the 5 and all 4 links invented). Paper that
     // lines close off across the top of a table was read as a table
-    // overlapping it (5 links invented, 7 missed).
+    // overlapping it (5 links invented, 7 missed), and so was paper closed
+    // off above the tables that other lines run through (4 invented).
     void rightAngledLinesInventNoLinks_data()
     {
         QTest::addColumn<QString>("picture");
@@ -360,6 +361,7 @@ private Q_SLOTS:
         QTest::newRow("16 tables, patch holding a word") << "drawn-links-17.png" << 12 << 1;
         QTest::newRow("12 tables, dark, patch round a table") << "drawn-links-19.png" << 9 << 0;
         QTest::newRow("12 tables, patch across a table") << "drawn-links-21.png" << 14 << 0;
+        QTest::newRow("12 tables, patch lines run through") << "drawn-links-23.png" << 10 << 0;
     }
     void rightAngledLinesInventNoLinks()
     {

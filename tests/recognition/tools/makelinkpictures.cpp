@@ -70,6 +70,7 @@ const Picture pictures[] = {
     {"drawn-links-17.png", 16, 5, "Liberation Sans", 12, "contains", false, true, 604},
     {"drawn-links-19.png", 12, 4, "DejaVu Sans", 11, "has", true, true, 704},
     {"drawn-links-21.png", 12, 4, "Liberation Sans", 13, "has", false, true, 2025},
+    {"drawn-links-23.png", 12, 4, "Liberation Sans", 13, "has", false, true, 2079},
 };
 
 // The tables of one picture, laid out on a grid with gaps wide enough for
