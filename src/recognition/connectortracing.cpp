@@ -788,16 +788,36 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                     // guess there would mostly invent links.
                     // Nor a guess whose stroke ends the ink joins only by a
                     // way round through the lanes of other lines.
-                    const auto roundabout = [&](const QPair<int, int>& pair) {
-                        return std::find(guessed.begin(), guessed.end(), pair) != guessed.end()
-                            && inkWayStretch(visited, w, h, component, endsOf.value(pair.first),
-                                             endsOf.value(pair.second), RightAngledGuessStretch)
-                                   >= RightAngledGuessStretch;
-                    };
+                    // Each stroke end at a box is one connector: a box the
+                    // strokes left unjoined takes no more guesses than it
+                    // has ends, the most direct first.
                     std::vector<QPair<int, int>> byStrokes = strokes.pairs;
-                    for (const QPair<int, int>& pair : pairs)
-                        if ((!joined(pair.first) || !joined(pair.second)) && !roundabout(pair))
+                    std::vector<std::pair<double, QPair<int, int>>> guesses;
+                    for (const QPair<int, int>& pair : pairs) {
+                        if (joined(pair.first) && joined(pair.second))
+                            continue;
+                        if (std::find(guessed.begin(), guessed.end(), pair) == guessed.end()) {
                             byStrokes.push_back(pair);
+                            continue;
+                        }
+                        const double stretch = inkWayStretch(visited, w, h, component, endsOf.value(pair.first),
+                                                             endsOf.value(pair.second), RightAngledGuessStretch);
+                        if (stretch < RightAngledGuessStretch)
+                            guesses.push_back({stretch, pair});
+                    }
+                    std::stable_sort(guesses.begin(), guesses.end(),
+                                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                    QHash<int, int> taken;
+                    const auto open = [&](int box) {
+                        return joined(box) || taken.value(box) < std::max(1, int(endsOf.value(box).size()));
+                    };
+                    for (const auto& guess : guesses) {
+                        if (!open(guess.second.first) || !open(guess.second.second))
+                            continue;
+                        ++taken[guess.second.first];
+                        ++taken[guess.second.second];
+                        byStrokes.push_back(guess.second);
+                    }
                     pairs = byStrokes;
                 }
             }
