@@ -348,7 +348,9 @@ private Q_SLOTS:
     // by were linked to (4 of the 5 and all 4 links invented). Paper that
     // lines close off across the top of a table was read as a table
     // overlapping it (5 links invented, 7 missed), and so was paper closed
-    // off above the tables that other lines run through (4 invented).
+    // off above the tables that other lines run through (4 invented). Two
+    // tables with one line each, lost where it crosses others, were guessed
+    // linked to every table the lanes of other lines lead to (4 invented).
     void rightAngledLinesInventNoLinks_data()
     {
         QTest::addColumn<QString>("picture");
@@ -362,6 +364,7 @@ private Q_SLOTS:
         QTest::newRow("12 tables, dark, patch round a table") << "drawn-links-19.png" << 9 << 0;
         QTest::newRow("12 tables, patch across a table") << "drawn-links-21.png" << 14 << 0;
         QTest::newRow("12 tables, patch lines run through") << "drawn-links-23.png" << 10 << 0;
+        QTest::newRow("12 tables, lost lines guessed to many") << "drawn-links-25.png" << 12 << 0;
     }
     void rightAngledLinesInventNoLinks()
     {

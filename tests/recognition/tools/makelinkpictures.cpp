@@ -71,6 +71,7 @@ const Picture pictures[] = {
     {"drawn-links-19.png", 12, 4, "DejaVu Sans", 11, "has", true, true, 704},
     {"drawn-links-21.png", 12, 4, "Liberation Sans", 13, "has", false, true, 2025},
     {"drawn-links-23.png", 12, 4, "Liberation Sans", 13, "has", false, true, 2079},
+    {"drawn-links-25.png", 12, 4, "Liberation Sans", 13, "has", false, true, 2075},
 };
 
 // The tables of one picture, laid out on a grid with gaps wide enough for
