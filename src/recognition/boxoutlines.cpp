@@ -131,6 +131,13 @@ bool isInk(const QImage& mask, int x, int y)
     return x >= 0 && y >= 0 && x < mask.width() && y < mask.height() && mask.constScanLine(y)[x] == 0;
 }
 
+// The columns and rows of the box's outer pixels.
+QRect outlinePixels(const QRectF& box)
+{
+    return QRect(QPoint(int(std::floor(box.left())), int(std::floor(box.top()))),
+                 QPoint(int(std::ceil(box.right())) - 1, int(std::ceil(box.bottom())) - 1));
+}
+
 // Whether a thin straight line of ink runs from (x, y) on in the
 // direction (dx, dy), starting ContinuationStart on.
 bool thinLineRuns(const QImage& mask, int x, int y, int dx, int dy)
@@ -175,21 +182,22 @@ bool lineContinues(const QImage& mask, int x, int y, int dx, int dy, int inward)
 // closing paper run on through each other.
 int linesThroughSides(const QImage& mask, const QRectF& box)
 {
-    const int left = int(std::floor(box.left())), top = int(std::floor(box.top()));
-    const int right = int(std::ceil(box.right())) - 1, bottom = int(std::ceil(box.bottom())) - 1;
+    const QRect edges = outlinePixels(box);
+    const int left = edges.left(), top = edges.top(), right = edges.right(), bottom = edges.bottom();
     struct Side
     {
-        int x, y, length;  // the start and length of the side
-        int alongX, alongY, outX, outY;  // the way along it and the way out of the box
+        int x, y, length;  // the start and length of the side, along it rightwards or downwards
+        int outX, outY;  // the way out of the box
     };
-    const Side sides[4] = {{left, top, right - left + 1, 1, 0, 0, -1}, {left, bottom, right - left + 1, 1, 0, 0, 1},
-                           {left, top, bottom - top + 1, 0, 1, -1, 0}, {right, top, bottom - top + 1, 0, 1, 1, 0}};
+    const Side sides[4] = {{left, top, right - left + 1, 0, -1}, {left, bottom, right - left + 1, 0, 1},
+                           {left, top, bottom - top + 1, -1, 0}, {right, top, bottom - top + 1, 1, 0}};
     int through = 0;
     for (const Side& side : sides) {
+        const int alongX = side.outY != 0 ? 1 : 0, alongY = 1 - alongX;
         bool before = false;
         // Clear of the corners, where the sides themselves run on.
         for (int k = CornerClearance; k < side.length - CornerClearance; ++k) {
-            const int x = side.x + side.alongX * k, y = side.y + side.alongY * k;
+            const int x = side.x + alongX * k, y = side.y + alongY * k;
             bool crossed = false;
             for (int offset = -OutlineBandBefore; offset <= OutlineBandAfter && !crossed; ++offset) {
                 const int ox = x - side.outX * offset, oy = y - side.outY * offset;
@@ -206,8 +214,8 @@ int linesThroughSides(const QImage& mask, const QRectF& box)
 // How many corners of the box a side runs on past, along its own line.
 int continuedCorners(const QImage& mask, const QRectF& box)
 {
-    const int left = int(std::floor(box.left())), top = int(std::floor(box.top()));
-    const int right = int(std::ceil(box.right())) - 1, bottom = int(std::ceil(box.bottom())) - 1;
+    const QRect edges = outlinePixels(box);
+    const int left = edges.left(), top = edges.top(), right = edges.right(), bottom = edges.bottom();
     struct Corner
     {
         int x, y, sx, sy;  // the corner and the way into the box
@@ -312,8 +320,8 @@ bool isUnwrittenPatch(const QImage& mask, const QRectF& box, const QList<QRectF>
     // Beyond the sides by this much; rows (columns) this close to the
     // edge are the outline's own.
     const int beyond = 6, edge = 4;
-    const int left = int(std::floor(box.left())), top = int(std::floor(box.top()));
-    const int right = int(std::ceil(box.right())) - 1, bottom = int(std::ceil(box.bottom())) - 1;
+    const QRect edges = outlinePixels(box);
+    const int left = edges.left(), top = edges.top(), right = edges.right(), bottom = edges.bottom();
     const auto inkAll = [&](int x0, int y0, int dx, int dy, int length) {
         for (int k = 0; k < length; ++k)
             if (!isInk(mask, x0 + dx * k, y0 + dy * k))
