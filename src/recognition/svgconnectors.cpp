@@ -74,7 +74,7 @@ QList<QLineF> joinLines(const QList<QLineF>& lines)
 // it, and facing one of its sides, or heading straight at it (an end marker
 // often stands between a connector and the corner it runs into); one that
 // only passes by a corner does not.
-bool endsOnBox(const QRectF& box, QPointF p, QPointF before, double limit, bool shared)
+bool endsOnBox(const QRectF& box, QPointF p, QPointF before, double limit, bool branch)
 {
     const double distance = distanceToRect(box, p);
     if (distance >= limit)
@@ -84,9 +84,8 @@ bool endsOnBox(const QRectF& box, QPointF p, QPointF before, double limit, bool 
     const bool besideY = p.y() < box.top() - tolerance || p.y() > box.bottom() + tolerance;
     if (!(besideX && besideY))
         return true;
-    // Where other connectors end too, lines branch: a corner nearby is not
-    // where they end.
-    if (shared)
+    // Where lines branch or join, a corner nearby is not where they end.
+    if (branch)
         return false;
     const QPointF d = p - before;
     const double length = std::hypot(d.x(), d.y());
@@ -101,15 +100,16 @@ bool endsOnBox(const QRectF& box, QPointF p, QPointF before, double limit, bool 
 }
 
 // The box a connector ending at p (coming from before) ends on: the
-// nearest one it ends on, or -1. shared: other connectors end at p too.
-int endBoxIndex(const QList<QRectF>& boxes, QPointF p, QPointF before, bool shared)
+// nearest one it ends on, or -1. branch: lines are drawn both into p and
+// out of it.
+int endBoxIndex(const QList<QRectF>& boxes, QPointF p, QPointF before, bool branch)
 {
     const double limit = 26;
     int best = -1;
     double bestDistance = limit;
     for (int i = 0; i < boxes.size(); ++i) {
         const double d = distanceToRect(boxes.at(i), p);
-        if (d < bestDistance && endsOnBox(boxes.at(i), p, before, limit, shared)) {
+        if (d < bestDistance && endsOnBox(boxes.at(i), p, before, limit, branch)) {
             bestDistance = d;
             best = i;
         }
@@ -219,15 +219,19 @@ QList<RecognizedLink> traceSvgConnectors(const QList<QList<QPointF>>& polylines,
         return Key(qint64(std::llround(std::clamp(p.x(), -1e15, 1e15))),
                    qint64(std::llround(std::clamp(p.y(), -1e15, 1e15))));
     };
-    QHash<Key, int> endsAt;
+    // Pieces drawn into a point and out of it there branch or join; pieces
+    // that all start there, or all end there, are connectors leaving or
+    // reaching one place on a box.
+    QHash<Key, int> startsAt, endsAt;
     for (const Piece& piece : qAsConst(pieces)) {
-        ++endsAt[whole(piece.end[0])];
+        ++startsAt[whole(piece.end[0])];
         ++endsAt[whole(piece.end[1])];
     }
+    const auto branches = [&](QPointF p) { return startsAt.value(whole(p)) > 0 && endsAt.value(whole(p)) > 0; };
     for (int i = 0; i < pieces.size(); ++i) {
         Piece& piece = pieces[i];
-        piece.box[0] = endBoxIndex(boxes, piece.end[0], headings.at(i).first, endsAt.value(whole(piece.end[0])) > 1);
-        piece.box[1] = endBoxIndex(boxes, piece.end[1], headings.at(i).second, endsAt.value(whole(piece.end[1])) > 1);
+        piece.box[0] = endBoxIndex(boxes, piece.end[0], headings.at(i).first, branches(piece.end[0]));
+        piece.box[1] = endBoxIndex(boxes, piece.end[1], headings.at(i).second, branches(piece.end[1]));
     }
 
     // Loose ends (at no box) of paths and polylines close to each other make

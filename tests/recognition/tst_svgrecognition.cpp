@@ -480,7 +480,8 @@ private Q_SLOTS:
     // Bundled connectors: pieces drawn into a junction go on along the piece
     // drawn out of it, so each box on one side is linked to the box on the
     // other, never two boxes of the same side; a connector heading into a
-    // corner with a marker before it ends there.
+    // corner with a marker before it ends there, and so do connectors that
+    // all end at one point there.
     void bundledConnectors_data()
     {
         QTest::addColumn<QByteArray>("connectors");
@@ -498,6 +499,9 @@ private Q_SLOTS:
             << QByteArray("<path d=\"M120 40 C250 50 330 80 392 96\"/><ellipse cx=\"396\" cy=\"98\" rx=\"4\" ry=\"4\"/>")
             << "0-2";
         QTest::newRow("past C's corner") << QByteArray("<path d=\"M120 240 C250 230 330 70 390 60\"/>") << "";
+        QTest::newRow("two ending together at C's corner")
+            << QByteArray("<path d=\"M120 40 L300 40 L395 95\"/><path d=\"M120 240 L200 240 L330 30 L395 95\"/>")
+            << "0-2 1-2";
     }
     void bundledConnectors()
     {
