@@ -57,9 +57,15 @@ namespace {
 // the ink where it bends, and divides only where nothing goes on straight.
 class StrokeFollower
 {
+    // The box proper lies this far inside its zone: the margin and the
+    // outline's own width.
+    static constexpr double BodyInset = 8;
+
 public:
-    StrokeFollower(const std::vector<uchar>& reach, int width, int height, const QList<QRectF>& boxes)
-        : m_reach(reach), m_width(width), m_height(height)
+    // pastSides: a stroke that runs on straight through the margin round a
+    // box along one of its sides, missing the box itself, passes by.
+    StrokeFollower(const std::vector<uchar>& reach, int width, int height, const QList<QRectF>& boxes, bool pastSides)
+        : m_reach(reach), m_width(width), m_height(height), m_pastSides(pastSides)
     {
         for (const QRectF& b : boxes)
             m_zones.push_back(QRectF(b.x() - 6, b.y() - 6, b.width() + 12, b.height() + 12));
@@ -334,12 +340,17 @@ private:
         };
         const int in = side(p);
         const int length = int(zone.width() + zone.height());
+        const QRectF body = zone.adjusted(BodyInset, BodyInset, -BodyInset, -BodyInset);
+        bool throughBody = false;
         for (int k = 1; k <= length; ++k) {
             const QPointF q = p + d * k;
+            throughBody = throughBody || body.contains(q);
             const int out = side(q);
             if (out < 0)
                 continue;
-            if (in < 0 || out == in || out / 2 == in / 2)
+            // Straight through the margin along a side, not through the
+            // box: a line running past it, where that is told apart.
+            if (in < 0 || out == in || (out / 2 == in / 2 && (throughBody || !m_pastSides)))
                 return true;
             const QPointF n(-d.y(), d.x());
             for (int j = 0; j <= 4; ++j)
@@ -357,6 +368,7 @@ private:
 
     const std::vector<uchar>& m_reach;
     int m_width, m_height;
+    bool m_pastSides;
     std::vector<QRectF> m_zones;
 };
 
@@ -594,7 +606,10 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
     // The component of every pixel flooded, from 1.
     std::vector<int> visited(static_cast<size_t>(w) * h, 0);
     int component = 0;
-    const StrokeFollower follower(reach, w, h, boxes);
+    const StrokeFollower follower(reach, w, h, boxes, false);
+    // Lines drawn with right angles run along the sides of the boxes they
+    // pass, close by.
+    const StrokeFollower pastSides(reach, w, h, boxes, true);
     std::deque<QPoint> queue;
     std::vector<QPoint> pixels;  // the real ink of the component being flooded
     std::vector<int> apartSeen;  // for inkJoinsApart
@@ -791,13 +806,28 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                     // Each stroke end at a box is one connector: a box the
                     // strokes left unjoined takes no more guesses than it
                     // has ends, the most direct first.
+                    // A pair the ink was followed to is kept where the
+                    // strokes, followed on past the sides of boxes they run
+                    // along, still lead from one box to the other.
+                    QHash<int, std::vector<int>> pastPartners;
+                    const auto followedPast = [&](const QPair<int, int>& pair) {
+                        for (const auto& [a, b] : {std::pair(pair.first, pair.second), std::pair(pair.second, pair.first)}) {
+                            if (!pastPartners.contains(a))
+                                pastPartners.insert(a, pastSides.partners(a, visited, component));
+                            const std::vector<int>& found = pastPartners[a];
+                            if (std::binary_search(found.begin(), found.end(), b))
+                                return true;
+                        }
+                        return false;
+                    };
                     std::vector<QPair<int, int>> byStrokes = strokes.pairs;
                     std::vector<std::pair<double, QPair<int, int>>> guesses;
                     for (const QPair<int, int>& pair : pairs) {
                         if (joined(pair.first) && joined(pair.second))
                             continue;
                         if (std::find(guessed.begin(), guessed.end(), pair) == guessed.end()) {
-                            byStrokes.push_back(pair);
+                            if (touched.size() <= 2 || followedPast(pair))
+                                byStrokes.push_back(pair);
                             continue;
                         }
                         const double stretch = inkWayStretch(visited, w, h, component, endsOf.value(pair.first),

@@ -351,6 +351,9 @@ private Q_SLOTS:
     // off above the tables that other lines run through (4 invented). Two
     // tables with one line each, lost where it crosses others, were guessed
     // linked to every table the lanes of other lines lead to (4 invented).
+    // Lines routed close along a table's side, within the margin its
+    // outline is kept in, were followed into that table as if they ended
+    // there (a Graphviz picture of 24 tables).
     void rightAngledLinesInventNoLinks_data()
     {
         QTest::addColumn<QString>("picture");
@@ -365,6 +368,7 @@ private Q_SLOTS:
         QTest::newRow("12 tables, patch across a table") << "drawn-links-21.png" << 14 << 0;
         QTest::newRow("12 tables, patch lines run through") << "drawn-links-23.png" << 10 << 0;
         QTest::newRow("12 tables, lost lines guessed to many") << "drawn-links-25.png" << 12 << 0;
+        QTest::newRow("24 tables, lines along sides") << "links-17-ortho-png.png" << 31 << 2;
     }
     void rightAngledLinesInventNoLinks()
     {

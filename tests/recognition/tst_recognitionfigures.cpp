@@ -263,7 +263,7 @@ private Q_SLOTS:
         const double found = 100.0 * linkTotal.links / linkTotal.expectedLinks;
         const double invented = linkTotal.links > 0 ? 100.0 * linkTotal.inventedLinks / linkTotal.links : 0.0;
         qInfo("links found %.1f %% (goal 80), invented %.1f %% of found (goal at most 5)", found, invented);
-        QVERIFY2(linkTotal.links >= 311 && linkTotal.inventedLinks <= 16, qPrintable(linkTotal.describe()));
+        QVERIFY2(linkTotal.links >= 311 && linkTotal.inventedLinks <= 15, qPrintable(linkTotal.describe()));
     }
 };
 

@@ -40,6 +40,7 @@ DRAWINGS = [
     ("links-14-polyline", 5, "polyline", False, "outline", "Liberation Sans", 14, "LR", False, 96, 24),
     ("links-15-curved", 25, "curved", True, "outline", "DejaVu Sans", 11, "TB", False, 72, 25),
     ("links-16-ortho", 24, "ortho", False, "outline", "Liberation Sans", 11, "LR", False, 72, 26),
+    ("links-17-ortho", 24, "ortho", False, "outline", "Liberation Sans", 11, "LR", False, 72, 8001),
 ]
 
 ENDS = [("crow", "none"), ("normal", "none"), ("crow", "tee"), ("odot", "none"), ("none", "none")]
