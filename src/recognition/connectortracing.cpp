@@ -57,9 +57,11 @@ namespace {
 // the ink where it bends, and divides only where nothing goes on straight.
 class StrokeFollower
 {
-    // The box proper lies this far inside its zone: the margin and the
-    // outline's own width.
-    static constexpr double BodyInset = 8;
+    // A box's zone reaches this far beyond it: the margin its outline and
+    // end marks are kept in. The box proper lies inside the zone by the
+    // margin and the outline's own width.
+    static constexpr double ZoneMargin = 6;
+    static constexpr double BodyInset = ZoneMargin + 2;
 
 public:
     // pastSides: a stroke that runs on straight through the margin round a
@@ -68,7 +70,7 @@ public:
         : m_reach(reach), m_width(width), m_height(height), m_pastSides(pastSides)
     {
         for (const QRectF& b : boxes)
-            m_zones.push_back(QRectF(b.x() - 6, b.y() - 6, b.width() + 12, b.height() + 12));
+            m_zones.push_back(b.adjusted(-ZoneMargin, -ZoneMargin, ZoneMargin, ZoneMargin));
     }
 
     // The boxes other than box at which the strokes leaving it end, as far
@@ -798,14 +800,6 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                 };
                 const auto unjoined = std::count_if(touched.begin(), touched.end(), [&joined](int box) { return !joined(box); });
                 if (strokes.rightAngled && unjoined * 4 <= qint64(touched.size())) {
-                    // Strokes that join more than two boxes (where lines
-                    // branch or run into one another) link none of them: a
-                    // guess there would mostly invent links.
-                    // Nor a guess whose stroke ends the ink joins only by a
-                    // way round through the lanes of other lines.
-                    // Each stroke end at a box is one connector: a box the
-                    // strokes left unjoined takes no more guesses than it
-                    // has ends, the most direct first.
                     // A pair the ink was followed to is kept where the
                     // strokes, followed on past the sides of boxes they run
                     // along, still lead from one box to the other.
@@ -820,6 +814,14 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                         }
                         return false;
                     };
+                    // Strokes that join more than two boxes (where lines
+                    // branch or run into one another) link none of them: a
+                    // guess there would mostly invent links.
+                    // Nor a guess whose stroke ends the ink joins only by a
+                    // way round through the lanes of other lines.
+                    // Each stroke end at a box is one connector: a box the
+                    // strokes left unjoined takes no more guesses than it
+                    // has ends, the most direct first.
                     std::vector<QPair<int, int>> byStrokes = strokes.pairs;
                     std::vector<std::pair<double, QPair<int, int>>> guesses;
                     for (const QPair<int, int>& pair : pairs) {
