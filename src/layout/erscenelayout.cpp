@@ -183,25 +183,81 @@ QRectF otherEndRect(const EntityItem* entity, const EdgeItem* edge)
 // that their routes do not cross. Going clockwise round the first of the two
 // entities (by id) the edges come in the order of their slots there, and
 // round the other entity the other way. Slots of other pairs compare equal.
-bool parallelSlotLess(const EntityItem* entity, int side, const SlotItem* a, const SlotItem* b)
+// The keys are worked out once per side, so that sorting many slots that
+// lead to one entity stays n log n.
+class ParallelSlotOrder
 {
-    const EdgeItem* ea = a->edge();
-    const EdgeItem* eb = b->edge();
-    if (!ea || !eb || ea->isSelfRelation() || eb->isSelfRelation())
-        return false;
-    const EntityItem* other = ea->fromEntity() == entity ? ea->toEntity() : ea->fromEntity();
-    const EntityItem* otherB = eb->fromEntity() == entity ? eb->toEntity() : eb->fromEntity();
-    if (!other || other != otherB || other->id() == entity->id())
-        return false;
-    const bool entityFirst = entity->id() < other->id();
-    const EntityItem* first = entityFirst ? entity : other;
-    auto key = [first](const EdgeItem* e) {
-        return first->slotHandles().indexOf(e->fromEntity() == first ? e->fromSlot() : e->toSlot());
+public:
+    ParallelSlotOrder(const EntityItem* entity, int side, const QList<SlotItem*>& sideSlots,
+                      const QHash<const EntityItem*, int>& slotsToward)
+    {
+        const bool clockwise = side == SlotTop || side == SlotRight; // along growing coordinates
+        for (const SlotItem* slot : sideSlots) {
+            const EdgeItem* edge = slot->edge();
+            if (!edge || edge->isSelfRelation())
+                continue;
+            const EntityItem* other = edge->fromEntity() == entity ? edge->toEntity() : edge->fromEntity();
+            // Alone toward its entity: nothing to nest with.
+            if (!other || other->id() == entity->id() || slotsToward.value(other) < 2)
+                continue;
+            const bool entityFirst = entity->id() < other->id();
+            const EntityItem* first = entityFirst ? entity : other;
+            const qsizetype index = indexIn(first, edge->fromEntity() == first ? edge->fromSlot() : edge->toSlot());
+            m_keys.insert(slot, Key{other, clockwise == entityFirst ? index : -index});
+        }
+    }
+
+    bool less(const SlotItem* a, const SlotItem* b) const
+    {
+        const auto ka = m_keys.constFind(a);
+        const auto kb = m_keys.constFind(b);
+        if (ka == m_keys.cend() || kb == m_keys.cend() || ka->other != kb->other)
+            return false;
+        return ka->order < kb->order;
+    }
+
+private:
+    struct Key
+    {
+        const EntityItem* other = nullptr;
+        qsizetype order = 0;
     };
-    const qsizetype ka = key(ea);
-    const qsizetype kb = key(eb);
-    const bool clockwise = side == SlotTop || side == SlotRight; // along growing coordinates
-    return clockwise == entityFirst ? ka < kb : kb < ka;
+
+    // The slot's index in the entity's slot list, -1 when it is not there.
+    qsizetype indexIn(const EntityItem* owner, const SlotItem* slot)
+    {
+        auto it = m_slotIndex.find(owner);
+        if (it == m_slotIndex.end()) {
+            it = m_slotIndex.insert(owner, {});
+            const QList<SlotItem*>& handles = owner->slotHandles();
+            it->reserve(handles.size());
+            // The first of repeated entries counts, as indexOf finds it.
+            for (qsizetype i = handles.size(); i-- > 0;)
+                it->insert(handles.at(i), i);
+        }
+        return it->value(slot, -1);
+    }
+
+    QHash<const SlotItem*, Key> m_keys;
+    QHash<const EntityItem*, QHash<const SlotItem*, qsizetype>> m_slotIndex;
+};
+
+// EdgeItem::selfLoopIndex of every self-relation of the entity, from one
+// walk over its edges; empty when no slot of the side heads for an end.
+QHash<const EdgeItem*, int> selfLoopIndices(const EntityItem* entity, const QHash<const SlotItem*, int>& headingAt)
+{
+    QHash<const EdgeItem*, int> indices;
+    if (std::none_of(headingAt.cbegin(), headingAt.cend(), [](int heading) { return heading != 0; }))
+        return indices;
+    int counter = 0;
+    for (const EdgeItem* edge : entity->edges()) {
+        if (!edge || !edge->isSelfRelation())
+            continue;
+        if (!indices.contains(edge))
+            indices.insert(edge, counter);
+        ++counter;
+    }
+    return indices;
 }
 
 // Entities gathered once each, in the order of first arrival.
@@ -474,14 +530,15 @@ QList<EdgeItem*> spreadEdgeSlots(EntityItem* entity, int onlySide)
         QHash<const SlotItem*, QRectF> otherAt;
         QHash<const SlotItem*, double> wantedAt;
         QHash<const SlotItem*, int> headingAt;
+        QHash<const EntityItem*, int> slotsToward;
+        for (const SlotItem* slot : std::as_const(sideSlots))
+            ++slotsToward[otherEnd(slot->edge(), entity)];
         for (const SlotItem* slot : std::as_const(sideSlots)) {
             const QRectF other = otherEndRect(entity, slot->edge());
             otherAt.insert(slot, other);
             // Repeated relationships, and one alone on its side, meet the
             // other end straight where the two face each other.
-            const bool repeated = std::any_of(sideSlots.cbegin(), sideSlots.cend(), [entity, slot](const SlotItem* s) {
-                return s != slot && otherEnd(s->edge(), entity) == otherEnd(slot->edge(), entity);
-            });
+            const bool repeated = slotsToward.value(otherEnd(slot->edge(), entity)) > 1;
             const EdgeItem* edge = slot->edge();
             const int heading = edge->isSelfRelation() && edge->fromSlot() && edge->toSlot()
                 ? selfLoopHeading(side, edge->fromSlot()->side(), edge->toSlot()->side())
@@ -492,6 +549,8 @@ QList<EdgeItem*> spreadEdgeSlots(EntityItem* entity, int onlySide)
             const double wanted = heading < 0 ? lo : heading > 0 ? hi : wantedSlotPosition(box, side, other, repeated || sideSlots.size() == 1);
             wantedAt.insert(slot, std::clamp(wanted, lo, std::max(lo, hi)));
         }
+        const ParallelSlotOrder parallel(entity, side, sideSlots, slotsToward);
+        const QHash<const EdgeItem*, int> loopIndex = selfLoopIndices(entity, headingAt);
         std::stable_sort(sideSlots.begin(), sideSlots.end(), [&](const SlotItem* a, const SlotItem* b) {
             const int ha = headingAt.value(a);
             const int hb = headingAt.value(b);
@@ -499,12 +558,12 @@ QList<EdgeItem*> spreadEdgeSlots(EntityItem* entity, int onlySide)
                 return ha < 0 || hb > 0;
             // Loops heading for one end nest, the inner one nearer that end.
             if (ha != 0 && ha == hb) {
-                const int ia = a->edge()->selfLoopIndex();
-                const int ib = b->edge()->selfLoopIndex();
+                const int ia = loopIndex.value(a->edge(), -1);
+                const int ib = loopIndex.value(b->edge(), -1);
                 return ha < 0 ? ia < ib : ia > ib;
             }
             const int order = compareSideEnds(box, side, wantedAt.value(a), otherAt.value(a), wantedAt.value(b), otherAt.value(b));
-            return order < 0 || (order == 0 && parallelSlotLess(entity, side, a, b));
+            return order < 0 || (order == 0 && parallel.less(a, b));
         });
         QList<double> wanted;
         wanted.reserve(sideSlots.size());

@@ -14,16 +14,20 @@
 #include "common/scenequality.h"
 #include "common/sceneitems.h"
 #include "common/testfiles.h"
+#include "diagram/slotitem.h"
+#include "edges/edgeitem.h"
 
 #include <QComboBox>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineF>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -135,6 +139,58 @@ private slots:
             QCOMPARE(placed.value(entity[QStringLiteral("title")].toString()),
                      QPointF(entity[QStringLiteral("x")].toDouble(), entity[QStringLiteral("y")].toDouble()));
         checkReadable();
+    }
+
+    // Many relationships between the same two tables leave one side of the
+    // first and enter the facing side of the second nested, so that no two
+    // cross: along both sides their ends come in the same order, each at a
+    // place of its own. Loops of the first table keep places of their own.
+    void repeatedRelationshipsNest_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("loops");
+        QTest::newRow("3") << 3 << 0;
+        QTest::newRow("40") << 40 << 0;
+        QTest::newRow("17 and 3 loops") << 17 << 3;
+    }
+
+    void repeatedRelationshipsNest()
+    {
+        QFETCH(int, count);
+        QFETCH(int, loops);
+        QByteArray text = "erDiagram\n";
+        for (int i = 0; i < count; ++i)
+            text += "    A ||--o{ B : \"r" + QByteArray::number(i) + "\"\n";
+        for (int i = 0; i < loops; ++i)
+            text += "    A ||--o{ A : \"self" + QByteArray::number(i) + "\"\n";
+        const QString path = dir.filePath(QStringLiteral("repeated.mmd"));
+        writeFile(path, text);
+        DialogHooks::setOpenFileNameHook([path](QWidget*, const QString&, const QString&, const QString&) { return path; });
+        windowAction(window.get(), "actionImport_from_Mermaid")->trigger();
+        QVERIFY(waitUntilIdle(window.get()));
+
+        QList<std::pair<QPointF, QPointF>> ends; // (at A, at B) of each A-B edge
+        QList<QPointF> all;
+        for (const EdgeItem* edge : itemsOfType<EdgeItem>(*scene())) {
+            QVERIFY(edge->fromSlot() && edge->toSlot());
+            all << edge->fromSlot()->scenePos() << edge->toSlot()->scenePos();
+            if (!edge->isSelfRelation())
+                ends.append({edge->fromSlot()->scenePos(), edge->toSlot()->scenePos()});
+        }
+        QCOMPARE(ends.size(), count);
+        QCOMPARE(all.size(), 2 * (count + loops));
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            for (qsizetype j = i + 1; j < all.size(); ++j)
+                QVERIFY2(QLineF(all.at(i), all.at(j)).length() > 0.01, "two edge ends share a place");
+        }
+        // B stands right of A on the grid: the ends run down A's right side
+        // and B's left side in one order.
+        std::sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.first.y() < b.first.y(); });
+        for (qsizetype i = 1; i < ends.size(); ++i) {
+            QCOMPARE(ends.at(i).first.x(), ends.at(0).first.x());
+            QCOMPARE(ends.at(i).second.x(), ends.at(0).second.x());
+            QVERIFY2(ends.at(i).second.y() > ends.at(i - 1).second.y(), "two relationships cross");
+        }
     }
 
     // The database import's grid with tables of many columns.
