@@ -9,6 +9,7 @@
 // 100,000 parallel relationships under 15 s and no stall over 1 s.
 //
 //   bench_hostilefiles [entities N] [parallel N] [canvas N] [rows ENTITIES ROWS]
+//                      [mermaid-parallel N] [foreign-keys N] [only slow-shapes]
 //
 // Each shape runs in a fresh window; the memory figure is the peak since the
 // shape's file was written.
@@ -650,6 +651,98 @@ void inspectorManyTablesRoad(BenchGoals& goals, const QTemporaryDir& dir)
                 figures.message.contains(QLatin1String("120,000")) ? 0 : 1, 1, "failures");
 }
 
+// ---------------------------------------------------------------- slow shapes
+//
+// Imports that are valid but shaped to make a quadratic step show: count
+// relationships between the same two entities in a Mermaid file, and a
+// stand-in inspector giving one table count foreign keys to another.
+// Goals: done within 30 s, no GUI stall over 2 s.
+
+// The number of entities and edges on the window's canvas.
+QByteArray canvasCounts(const MainWindow& shown)
+{
+    const auto* view = shown.findChild<QGraphicsView*>();
+    const auto* scene = view ? qobject_cast<const ERScene*>(view->scene()) : nullptr;
+    if (!scene)
+        return "no canvas";
+    qsizetype edges = 0;
+    for (const EntityItem* entity : scene->entityItems())
+        edges += entity->edges().size();
+    return QByteArray::number(scene->entityItems().size()) + " entities, " + QByteArray::number(edges / 2)
+        + " edges on the canvas";
+}
+
+void mermaidParallelRoad(BenchGoals& goals, const QTemporaryDir& dir, int count)
+{
+    QByteArray text = "erDiagram\n";
+    for (int i = 0; i < count; ++i)
+        text += "A ||--o{ B : \"r\"\n";
+    const QString path = dir.filePath(QStringLiteral("parallel.mmd"));
+    writeBytes(path, text);
+    ImportFigures figures;
+    auto owned = std::make_unique<MainWindow>();
+    MainWindow& window = *owned;
+    showBenchWindow(window);
+    DialogHooks::setOpenFileNameHook([path](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    collectMessages(figures);
+    const auto* busy = window.findChild<BusySpinnerWidget*>();
+    const QByteArray what = "Mermaid, " + QByteArray::number(count) + " relationships between two entities";
+    measureCommand(owned, window.findChild<QAction*>(QStringLiteral("actionImport_from_Mermaid")),
+                   [busy] { return !busy || !busy->isBusy(); }, figures,
+                   [&what](MainWindow& shown) { std::printf("%s: %s\n", what.constData(), canvasCounts(shown).constData()); });
+    DialogHooks::resetHooks();
+    printBenchMessages();
+    reportImport(goals, what, figures, 30000);
+}
+
+void inspectorManyForeignKeysRoad(BenchGoals& goals, const QTemporaryDir& dir, int count)
+{
+    QByteArray columns = "{\"name\": \"id\", \"type\": \"integer\"}";
+    QByteArray constraints = "{\"type\": \"PRIMARY KEY\", \"table\": \"a\", \"columns\": [\"id\"]}";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray column = "a_" + QByteArray::number(i);
+        columns += ",\n{\"name\": \"" + column + "\", \"type\": \"integer\"}";
+        constraints += ",\n{\"type\": \"FOREIGN KEY\", \"name\": \"fk_" + column
+            + "\", \"table\": \"b\", \"columns\": [\"" + column
+            + "\"], \"ref_table\": \"a\", \"ref_columns\": [\"id\"]}";
+    }
+    const QByteArray json = "{\"meta\": {\"dialect\": \"postgresql\"}, \"tables\": [{\"name\": \"a\", \"columns\": "
+                            "[{\"name\": \"id\", \"type\": \"integer\"}]}, {\"name\": \"b\", \"columns\": ["
+        + columns + "]}], \"constraints\": [" + constraints + "]}\n";
+    const QString output = dir.filePath(QStringLiteral("foreign-keys.json"));
+    writeBytes(output, json);
+    const QString script = dir.filePath(QStringLiteral("foreign-keys.sh"));
+    writeBytes(script, "cat '" + QFile::encodeName(output) + "'\n");
+
+    ImportFigures figures;
+    auto owned = std::make_unique<MainWindow>();
+    MainWindow& window = *owned;
+    showBenchWindow(window);
+    DialogHooks::setExecHook([&script](QDialog* dialog) {
+        auto* importDialog = qobject_cast<DbImportDialog*>(dialog);
+        if (!importDialog)
+            return int(QDialog::Rejected);
+        importDialog->findChild<QLineEdit*>(QStringLiteral("pythonEdit"))->setText(QStringLiteral("/bin/sh"));
+        importDialog->findChild<QLineEdit*>(QStringLiteral("scriptEdit"))->setText(script);
+        auto* combo = importDialog->findChild<QComboBox*>(QStringLiteral("dialectCombo"));
+        combo->setCurrentIndex(combo->findData(QStringLiteral("postgresql")));
+        importDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return importDialog->result();
+    });
+    DialogHooks::setSaveFileNameHook([](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
+    collectMessages(figures);
+    const auto over = [&window] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !window.findChild<QProgressDialog*>() && !window.findChild<SchemaImporter*>();
+    };
+    const QByteArray what = "inspector, " + QByteArray::number(count) + " foreign keys between two tables";
+    measureCommand(owned, window.findChild<QAction*>(QStringLiteral("actionImport_from_Database")), over, figures,
+                   [&what](MainWindow& shown) { std::printf("%s: %s\n", what.constData(), canvasCounts(shown).constData()); });
+    DialogHooks::resetHooks();
+    printBenchMessages();
+    reportImport(goals, what, figures, 30000);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -664,6 +757,9 @@ int main(int argc, char** argv)
     int rowEntities = 0;
     int rows = 0;
     QList<int> canvasCounts = {30000, 100000};
+    QList<int> mermaidParallel = {10000, 40000, 100000};
+    int foreignKeys = 20000;
+    bool onlySlowShapes = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray name = argv[i];
         if (name == "entities")
@@ -672,6 +768,12 @@ int main(int argc, char** argv)
             parallel = QByteArray(argv[i + 1]).toInt();
         else if (name == "canvas")
             canvasCounts = {QByteArray(argv[i + 1]).toInt()};
+        else if (name == "mermaid-parallel")
+            mermaidParallel = {QByteArray(argv[i + 1]).toInt()};
+        else if (name == "foreign-keys")
+            foreignKeys = QByteArray(argv[i + 1]).toInt();
+        else if (name == "only" && QByteArray(argv[i + 1]) == "slow-shapes")
+            onlySlowShapes = true;
         else if (name == "rows" && i + 2 < argc) {
             entities = parallel = 0;
             rowEntities = QByteArray(argv[i + 1]).toInt();
@@ -681,6 +783,14 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     BenchGoals goals("bench_hostilefiles");
+    for (const int count : mermaidParallel) {
+        if (count > 0)
+            mermaidParallelRoad(goals, dir, count);
+    }
+    if (foreignKeys > 0)
+        inspectorManyForeignKeysRoad(goals, dir, foreignKeys);
+    if (onlySlowShapes)
+        return goals.finish();
     const QString path = dir.filePath(QStringLiteral("hostile.json"));
     if (entities > 0) {
         writeBytes(path, manyEntities(entities, 1));
