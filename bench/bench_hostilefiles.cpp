@@ -503,6 +503,63 @@ void drawioManyPagesRoad(BenchGoals& goals, const QTemporaryDir& dir)
                  importFile("actionImport_from_Drawio", path), 15000);
 }
 
+// The cells of one plain draw.io page, its page and layer cells first.
+QByteArray drawioPage(const QByteArray& cells)
+{
+    return "<mxfile><diagram name=\"Page-1\"><mxGraphModel><root><mxCell id=\"0\"/><mxCell id=\"1\" parent=\"0\"/>"
+           + cells + "</root></mxGraphModel></diagram></mxfile>";
+}
+
+QByteArray drawioVertex(const QByteArray& id, const QByteArray& parent, const QByteArray& value, const QByteArray& style,
+                        int x, int y)
+{
+    return "<mxCell id=\"" + id + "\" value=\"" + value + "\" style=\"" + style + "\" vertex=\"1\" parent=\"" + parent
+           + "\"><mxGeometry x=\"" + QByteArray::number(x) + "\" y=\"" + QByteArray::number(y)
+           + "\" width=\"160\" height=\"60\" as=\"geometry\"/></mxCell>";
+}
+
+// 20,000 cells each the parent of the next under a table, and 20,000
+// connectors from the deepest of them to 100 other tables.
+void drawioParentChainRoad(BenchGoals& goals, const QTemporaryDir& dir)
+{
+    const int depth = 20000, tables = 100;
+    QByteArray cells = drawioVertex("t", "1", "Top", "shape=table;", 0, 0);
+    for (int i = 0; i < tables; ++i)
+        cells += drawioVertex("u" + QByteArray::number(i), "1", "Other " + QByteArray::number(i), "shape=table;",
+                              400 + 200 * (i % 10), 200 * (i / 10));
+    QByteArray parent = "t";
+    for (int i = 0; i < depth; ++i) {
+        const QByteArray id = "c" + QByteArray::number(i);
+        cells += drawioVertex(id, parent, QByteArray(), "rounded=0;", 1, 1);
+        parent = id;
+    }
+    for (int i = 0; i < depth; ++i)
+        cells += "<mxCell id=\"e" + QByteArray::number(i) + "\" style=\"endArrow=ERmany;\" edge=\"1\" parent=\"1\" source=\""
+                 + parent + "\" target=\"u" + QByteArray::number(i % tables) + "\"><mxGeometry relative=\"1\" as=\"geometry\"/></mxCell>";
+    const QString path = dir.filePath(QStringLiteral("parent-chain.drawio"));
+    writeBytes(path, drawioPage(cells));
+    reportImport(goals, "draw.io, a parent chain 20,000 deep with 20,000 connectors",
+                 importFile("actionImport_from_Drawio", path), 10000);
+}
+
+// 5,000 tables, each placed in a row of the one before.
+void drawioNestedTablesRoad(BenchGoals& goals, const QTemporaryDir& dir)
+{
+    QByteArray cells;
+    QByteArray parent = "1";
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        cells += drawioVertex("t" + n, parent, "Table " + n, "shape=table;childLayout=tableLayout;", 0, 30)
+                 + drawioVertex("r" + n, "t" + n, QByteArray(), "shape=tableRow;", 0, 30)
+                 + drawioVertex("k" + n, "r" + n, "column_" + n + " int", "shape=partialRectangle;", 0, 0);
+        parent = "r" + n;
+    }
+    const QString path = dir.filePath(QStringLiteral("nested-tables.drawio"));
+    writeBytes(path, drawioPage(cells));
+    reportImport(goals, "draw.io, 5,000 tables nested row in row", importFile("actionImport_from_Drawio", path),
+                 10000);
+}
+
 // One entity whose name is 5,000,000 characters long.
 void mermaidLongNameRoad(BenchGoals& goals, const QTemporaryDir& dir)
 {
@@ -806,6 +863,8 @@ int main(int argc, char** argv)
                openFile(path), 15000, 0);
     }
     drawioManyPagesRoad(goals, dir);
+    drawioParentChainRoad(goals, dir);
+    drawioNestedTablesRoad(goals, dir);
     svgManyBoxesRoad(goals, dir);
     mermaidLongNameRoad(goals, dir);
     fifoRoads(goals, dir);

@@ -1,5 +1,6 @@
 #include "interchange/drawiocells.h"
 
+#include "interchange/drawioancestry.h"
 #include "interchange/drawiocellrows.h"
 #include "interchange/readerlimits.h"
 #include "model/jsonfields.h"
@@ -53,38 +54,6 @@ void addDrawioRowAttribute(DrawioEntity& entity, const QString& text, const Draw
     if (!attribute.name.isEmpty()
         && (entity.ownExport || attribute.name.compare(entity.title, Qt::CaseInsensitive) != 0))
         entity.attributes.append(attribute);
-}
-
-QString resolveDrawioEndpoint(const QString& endId, const DrawioCellIndex& index, const QSet<QString>& candidates)
-{
-    QSet<QString> visited;
-    QString id = endId;
-    while (!id.isEmpty() && !visited.contains(id)) {
-        visited.insert(id);
-        if (candidates.contains(id))
-            return id;
-        const DrawioCell* cell = index.find(id);
-        if (!cell)
-            break;
-        id = cell->parent;
-    }
-    return QString();
-}
-
-QPointF drawioAbsolutePosition(const DrawioCell& cell, const DrawioCellIndex& index)
-{
-    QPointF position(cell.x, cell.y);
-    QSet<QString> visited{cell.id};
-    QString parent = cell.parent;
-    while (!parent.isEmpty() && !visited.contains(parent) && !isDrawioLayer(parent, index)) {
-        const DrawioCell* above = index.find(parent);
-        if (!above)
-            break;
-        visited.insert(parent);
-        position += QPointF(above->x, above->y);
-        parent = above->parent;
-    }
-    return position;
 }
 
 namespace {
@@ -141,9 +110,11 @@ std::vector<CellShape> shapesOf(const DrawioCellIndex& index)
 // holding its centre, with its geometry made relative to that table. Rows
 // lying on no table stay where they are and are left out.
 QList<DrawioCell> adoptLooseRows(const QList<DrawioCell>& cells, const DrawioCellIndex& index,
-                                 const std::vector<CellShape>& shapes, const QStringList& candidates)
+                                 const std::vector<CellShape>& shapes, const QStringList& candidates,
+                                 const QSet<QString>& candidateSet)
 {
     QList<DrawioCell> page;
+    DrawioAncestry ancestry(index, candidateSet);
     std::vector<QRectF> tableRects; // of the candidates, worked out at the first loose row
     for (int i = 0; i < cells.size(); ++i) {
         const DrawioCell& row = cells.at(i);
@@ -151,11 +122,12 @@ QList<DrawioCell> adoptLooseRows(const QList<DrawioCell>& cells, const DrawioCel
             continue;
         if (tableRects.empty()) {
             for (const QString& id : candidates) {
-                const DrawioCell* table = index.find(id);
-                tableRects.emplace_back(drawioAbsolutePosition(*table, index), QSizeF(table->width, table->height));
+                const int table = index.byId.value(id);
+                tableRects.emplace_back(ancestry.position(table),
+                                        QSizeF(cells.at(table).width, cells.at(table).height));
             }
         }
-        const QPointF centre = drawioAbsolutePosition(row, index) + QPointF(row.width / 2, row.height / 2);
+        const QPointF centre = ancestry.position(i) + QPointF(row.width / 2, row.height / 2);
         for (qsizetype t = candidates.size() - 1; t >= 0; --t) {
             const QRectF& rect = tableRects[size_t(t)];
             if (!rect.contains(centre))
@@ -172,16 +144,17 @@ QList<DrawioCell> adoptLooseRows(const QList<DrawioCell>& cells, const DrawioCel
     return page;
 }
 
-DrawioEntity buildEntity(const DrawioCell& tableCell, const std::vector<CellShape>& shapes,
-                         const DrawioCellIndex& index)
+DrawioEntity buildEntity(int tableIndex, const std::vector<CellShape>& shapes, const DrawioCellIndex& index,
+                         DrawioAncestry& ancestry, const QSet<QString>& tables)
 {
-    const CellShape& shape = shapes[size_t(index.byId.value(tableCell.id))];
+    const DrawioCell& tableCell = index.cells.at(tableIndex);
+    const CellShape& shape = shapes[size_t(tableIndex)];
     DrawioEntity entity;
     entity.sourceId = tableCell.id;
     entity.title = drawioLabelText(tableCell.value);
     entity.isView = shape.view;
     entity.ownExport = shape.own;
-    const QPointF position = drawioAbsolutePosition(tableCell, index);
+    const QPointF position = ancestry.position(tableIndex);
     entity.x = position.x();
     entity.y = position.y();
     entity.width = tableCell.width;
@@ -193,13 +166,16 @@ DrawioEntity buildEntity(const DrawioCell& tableCell, const std::vector<CellShap
         const DrawioCell& child = index.cells.at(k);
         if (child.id == tableCell.id)
             continue;
-        (shapes[size_t(k)].rowCell ? rows : loose).append(k);
+        if (shapes[size_t(k)].rowCell)
+            rows.append(k);
+        else if (!tables.contains(child.id)) // a table placed inside is one of its own
+            loose.append(k);
     }
 
     if (!rows.isEmpty()) {
         for (const int k : addDrawioCellRows(entity, rows, index)) {
             const DrawioCell& row = index.cells.at(k);
-            addDrawioRowAttribute(entity, drawioRowText(row, index), row, row.y);
+            addDrawioRowAttribute(entity, drawioRowText(row, index, &tables), row, row.y);
         }
         if (entity.attributes.size() > kMaxImportRowsPerEntity)
             return entity;
@@ -215,10 +191,10 @@ DrawioEntity buildEntity(const DrawioCell& tableCell, const std::vector<CellShap
         std::map<double, Line> lines;
         for (const int k : loose) {
             const DrawioCell& child = index.cells.at(k);
-            const QString text = drawioRowText(child, index);
+            const QString text = drawioRowText(child, index, &tables);
             if (text.isEmpty())
                 continue;
-            const double y = drawioAbsolutePosition(child, index).y();
+            const double y = ancestry.position(k).y();
             Line& line = lines[std::round(y / 8.0)];
             line.texts.append(text);
             line.y = y;
@@ -333,7 +309,7 @@ QJsonObject drawioCellsToSceneJson(const QList<DrawioCell>& cells, QRectF* bound
     // Rows dragged out of their table onto the page go back to it; the
     // cells are copied only when there is such a row. Moving a row changes
     // no cell's shape, so the shapes stay valid.
-    const QList<DrawioCell> adopted = adoptLooseRows(cells, firstIndex, shapes, candidates);
+    const QList<DrawioCell> adopted = adoptLooseRows(cells, firstIndex, shapes, candidates, candidateSet);
     const QList<DrawioCell>& page = adopted.isEmpty() ? cells : adopted;
     const DrawioCellIndex adoptedIndex(adopted);
     const DrawioCellIndex& index = adopted.isEmpty() ? firstIndex : adoptedIndex;
@@ -358,8 +334,9 @@ QJsonObject drawioCellsToSceneJson(const QList<DrawioCell>& cells, QRectF* bound
     QHash<QString, QString> entityIdOfCandidate;
     qsizetype rows = 0;
     QRectF area;
+    DrawioAncestry ancestry(index, candidateSet);
     for (const QString& candidate : candidates) {
-        entities.append(buildEntity(page.at(index.byId.value(candidate)), shapes, index));
+        entities.append(buildEntity(index.byId.value(candidate), shapes, index, ancestry, candidateSet));
         entityIdOfCandidate.insert(candidate, freshId());
         // Key markers left in a type however the row was drawn ("int FK" in
         // a cell of its own, "id:FK1" glued to the name) are keys, as a name
@@ -429,8 +406,8 @@ QJsonObject drawioCellsToSceneJson(const QList<DrawioCell>& cells, QRectF* bound
     for (const DrawioCell& cell : page) {
         if (!cell.edge)
             continue;
-        const QString from = resolveDrawioEndpoint(cell.source, index, candidateSet);
-        const QString to = resolveDrawioEndpoint(cell.target, index, candidateSet);
+        const QString from = ancestry.tableOf(cell.source);
+        const QString to = ancestry.tableOf(cell.target);
         if (from.isEmpty() || to.isEmpty()) {
             ++leftOut;
             continue;

@@ -74,13 +74,6 @@ void addDrawioRowAttribute(DrawioEntity& entity, const QString& text, const Draw
 // foreign) and its object attributes give.
 void addDrawioStyleKeys(DrawioAttribute& attribute, const DrawioCell& cell);
 
-// The candidate table that an edge end (a table, a row, or a cell inside a
-// row) belongs to; empty when it leads to none.
-QString resolveDrawioEndpoint(const QString& endId, const DrawioCellIndex& index, const QSet<QString>& candidates);
-
-// The cell's position on the page: its own geometry plus its ancestors'.
-QPointF drawioAbsolutePosition(const DrawioCell& cell, const DrawioCellIndex& index);
-
 // True for the ids that stand for the page itself: the root "0", the
 // default layer "1" and every other layer (a cell that is neither a vertex
 // nor an edge).

@@ -316,7 +316,8 @@ QString drawioLabelText(const QString& label)
     return (feed < 0 ? text : text.left(feed)).simplified();
 }
 
-void collectDrawioChildTexts(const DrawioCell& cell, const DrawioCellIndex& index, QStringList& texts)
+void collectDrawioChildTexts(const DrawioCell& cell, const DrawioCellIndex& index, QStringList& texts,
+                             const QSet<QString>* tables)
 {
     // Depth first without recursion: a pathologically deep page cannot
     // exhaust the stack. Each id is visited once, which ends parent cycles.
@@ -345,7 +346,8 @@ void collectDrawioChildTexts(const DrawioCell& cell, const DrawioCellIndex& inde
             return;
         QVarLengthArray<int, 16> kids;
         for (const int k : it.value()) {
-            if (index.cells.at(k).id != id)
+            const QString& kid = index.cells.at(k).id;
+            if (kid != id && !(tables && tables->contains(kid)))
                 kids.append(k);
         }
         std::stable_sort(kids.begin(), kids.end(), [&](int a, int b) {
@@ -374,13 +376,13 @@ void collectDrawioChildTexts(const DrawioCell& cell, const QList<DrawioCell>& ce
     collectDrawioChildTexts(cell, DrawioCellIndex(cells), texts);
 }
 
-QString drawioRowText(const DrawioCell& row, const DrawioCellIndex& index)
+QString drawioRowText(const DrawioCell& row, const DrawioCellIndex& index, const QSet<QString>* tables)
 {
     QStringList parts;
     const QString own = drawioCellPlainText(row);
     if (!own.isEmpty())
         parts.append(own);
-    collectDrawioChildTexts(row, index, parts);
+    collectDrawioChildTexts(row, index, parts, tables);
     return parts.join(QLatin1Char(' '));
 }
 

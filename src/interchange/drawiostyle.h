@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -98,12 +99,16 @@ QString drawioLabelText(const QString& label);
 
 // Appends the non-empty texts of the cell's descendants (edges excluded),
 // each level sorted by y then x, depth first. A parent cycle is walked once.
+// The cells named in tables, when given, are tables of their own placed
+// inside: they and everything in them are passed over.
 void collectDrawioChildTexts(const DrawioCell& cell, const QList<DrawioCell>& cells, QStringList& texts);
-void collectDrawioChildTexts(const DrawioCell& cell, const DrawioCellIndex& index, QStringList& texts);
+void collectDrawioChildTexts(const DrawioCell& cell, const DrawioCellIndex& index, QStringList& texts,
+                             const QSet<QString>* tables = nullptr);
 
-// The text of a row: its own text followed by its descendants' texts.
+// The text of a row: its own text followed by its descendants' texts,
+// those of tables placed inside it left out.
 QString drawioRowText(const DrawioCell& row, const QList<DrawioCell>& cells);
-QString drawioRowText(const DrawioCell& row, const DrawioCellIndex& index);
+QString drawioRowText(const DrawioCell& row, const DrawioCellIndex& index, const QSet<QString>* tables = nullptr);
 
 // Splits a plain row text such as "PK id int" or "customer_id : int (FK)"
 // into name, type and key markers.

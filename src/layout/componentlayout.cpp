@@ -364,10 +364,10 @@ bool hasOverlap(const LayoutNodes& nodes)
     return false;
 }
 
-void settleOverlaps(LayoutNodes& nodes, double gapX, double gapY)
+void settleOverlaps(LayoutNodes& nodes, double gapX, double gapY, int maxRounds)
 {
-    for (int round = 0; round < 64 && hasOverlap(nodes); ++round)
-        removeNodeOverlaps(nodes, 16, gapX, gapY);
+    for (int round = 0; round < maxRounds && hasOverlap(nodes); ++round)
+        removeNodeOverlaps(nodes, SettleSweepsPerRound, gapX, gapY);
 }
 
 void layoutByForces(LayoutNodes& nodes, const LayoutEdges& edges, const LayoutAdjacency& adjacency, int start)

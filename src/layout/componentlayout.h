@@ -19,8 +19,10 @@ void layoutComponent(LayoutNodes& nodes, const LayoutEdges& edges, const HubLayo
 // Whether any two node rectangles overlap (touching is no overlap).
 bool hasOverlap(const LayoutNodes& nodes);
 // More overlap sweeps with the given gaps while any rectangles overlap
-// (bounded: 64 rounds of 16 sweeps).
-void settleOverlaps(LayoutNodes& nodes, double gapX, double gapY);
+// (bounded: maxRounds rounds of 16 sweeps).
+constexpr int SettleRounds = 64;
+constexpr int SettleSweepsPerRound = 16;
+void settleOverlaps(LayoutNodes& nodes, double gapX, double gapY, int maxRounds = SettleRounds);
 
 // The hubs of a component whose adjacency and degrees are built, or none:
 // only components of 6 or more nodes have hubs; a hub's degree is at least

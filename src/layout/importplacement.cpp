@@ -13,6 +13,7 @@
 #include "layout/sceneseparation.h"
 
 #include <QHash>
+#include <QRectF>
 #include <QSet>
 
 #include <algorithm>
@@ -25,6 +26,10 @@ constexpr double ImportGapX = 60.0;
 constexpr double ImportGapY = 48.0;
 // Imports with more relationships than this are not separated.
 constexpr qsizetype SeparatedImportEdgesAtMost = 500;
+// Each settling sweep looks at every pair of entities: of a pile of
+// thousands (a file whose tables are drawn inside one another) only as many
+// sweeps are made as this many pair looks allow, about half a second.
+constexpr double SettlePairLooks = 3e8;
 
 bool nodesOverlap(const LayoutNode& a, const LayoutNode& b)
 {
@@ -82,13 +87,52 @@ bool anyOverlap(const LayoutNodes& nodes)
     return false;
 }
 
+// The entities still on top of others after settling, put in rows below
+// all the others, so that none is hidden however the settling ended.
+void rowUpOverlapping(LayoutNodes& nodes)
+{
+    QList<int> overlapping;
+    QRectF all;
+    for (qsizetype a = 0; a < nodes.size(); ++a) {
+        const LayoutNode& node = nodes.at(a);
+        all = all.united(QRectF(node.x - node.width / 2, node.y - node.height / 2, node.width, node.height));
+        for (qsizetype b = 0; b < nodes.size(); ++b) {
+            if (a != b && nodesOverlap(node, nodes.at(b))) {
+                overlapping.append(int(a));
+                break;
+            }
+        }
+    }
+    const int perRow = std::max(1, int(std::ceil(std::sqrt(double(overlapping.size())))));
+    double left = all.left();
+    double top = all.bottom() + ImportGapY;
+    double rowHeight = 0;
+    for (int k = 0; k < overlapping.size(); ++k) {
+        if (k > 0 && k % perRow == 0) {
+            left = all.left();
+            top += rowHeight + ImportGapY;
+            rowHeight = 0;
+        }
+        LayoutNode& node = nodes[overlapping.at(k)];
+        node.x = left + node.width / 2;
+        node.y = top + node.height / 2;
+        left += node.width + ImportGapX;
+        rowHeight = std::max(rowHeight, node.height);
+    }
+}
+
 // The overlaps settled and the entities moved, with routing suspended; the
 // entities that moved.
 QSet<const EntityItem*> settleAndMove(LayoutNodes& nodes)
 {
     QSet<const EntityItem*> moved;
     const LayoutNodes before = nodes;
-    settleOverlaps(nodes, ImportGapX, ImportGapY);
+    const double pairs = double(nodes.size()) * double(nodes.size() - 1) / 2;
+    const double roundLooks = pairs * SettleSweepsPerRound;
+    const int rounds = int(std::clamp(SettlePairLooks / roundLooks, 1.0, double(SettleRounds)));
+    settleOverlaps(nodes, ImportGapX, ImportGapY, rounds);
+    if (rounds < SettleRounds && anyOverlap(nodes))
+        rowUpOverlapping(nodes);
     const bool wasSuspended = EdgeItem::isRoutingSuspended();
     EdgeItem::setRoutingSuspended(true);
     for (qsizetype i = 0; i < nodes.size(); ++i) {

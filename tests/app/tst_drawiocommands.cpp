@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 // The draw.io commands of the File menu, through the window: the dialogs,
@@ -39,6 +40,8 @@ private slots:
     void importTellsWhatCameIn();
     void importReadsCellsByColumn_data();
     void importReadsCellsByColumn();
+    void importReadsCellsInsideCells_data();
+    void importReadsCellsInsideCells();
     void failuresWarn_data();
     void failuresWarn();
     void exportThenImportKeepsTheDiagram();
@@ -287,6 +290,68 @@ void TestDrawioCommands::importReadsCellsByColumn()
     columns.sort();
     rows.sort();
     QCOMPARE(columns, rows);
+}
+
+// Tables drawn inside a row of another table, and cells nested deep below
+// a table with connectors on the deepest: each table reads its own rows
+// only, no box hides another, and a connector belongs to the table its end
+// lies in however deep, unless the cells above it run in a circle.
+void TestDrawioCommands::importReadsCellsInsideCells_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("expected"); // the canvas, without positions, sorted
+
+    QByteArray nested;
+    QStringList tables;
+    QByteArray parent = "1";
+    for (int i = 0; i < 800; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        nested += cell("t" + n, parent, "T" + n, "shape=table;childLayout=tableLayout;", 10, 30, 160, 60)
+                  + cell("r" + n, "t" + n, "", "shape=tableRow;", 0, 30, 160, 30)
+                  + cell("k" + n, "r" + n, "c" + n + " int", "shape=partialRectangle;", 0, 0, 160, 30);
+        tables << QStringLiteral("T%1: c%1:int").arg(i);
+        parent = "r" + n;
+    }
+    tables.sort();
+    QTest::newRow("tables nested row in row") << page(nested) << tables;
+
+    const auto chain = [](bool circle) {
+        QByteArray cells = cell("t", "1", "Top", "shape=table;", 0, 0, 160, 60)
+                           + cell("u", "1", "Other", "shape=table;", 400, 0, 160, 60);
+        const int depth = 300;
+        for (int i = 0; i < depth; ++i) {
+            const QByteArray above = i == 0 ? QByteArray(circle ? "d299" : "t") : "d" + QByteArray::number(i - 1);
+            cells += cell("d" + QByteArray::number(i), above, "", "rounded=0;", 1, 1, 10, 10);
+        }
+        for (const int from : {299, 150, 0})
+            cells += connector("e" + QByteArray::number(from), "d" + QByteArray::number(from), "u");
+        return page(cells);
+    };
+    const QStringList linked{"Other: ", "Top -> Other 0/3", "Top -> Other 0/3", "Top -> Other 0/3", "Top: "};
+    QTest::newRow("connectors from cells 300 deep") << chain(false) << linked;
+    QTest::newRow("connectors from cells in a circle") << chain(true) << QStringList{"Other: ", "Top: "};
+}
+
+void TestDrawioCommands::importReadsCellsInsideCells()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, expected);
+    const QString path = dir.filePath(QStringLiteral("inside.drawio"));
+    writeFile(path, file);
+    runImport(path);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QStringList lines = summarizeDiagram(scene()->toJson(), false);
+    lines.sort();
+    QCOMPARE(lines, expected);
+
+    QList<QRectF> boxes;
+    for (const EntityItem* box : itemsOfType<EntityItem>(*scene()))
+        boxes.append(box->sceneBoundingRect());
+    std::sort(boxes.begin(), boxes.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    for (qsizetype a = 0; a < boxes.size(); ++a) {
+        for (qsizetype b = a + 1; b < boxes.size() && boxes.at(b).left() < boxes.at(a).right(); ++b)
+            QVERIFY2(!boxes.at(a).intersects(boxes.at(b)), qPrintable(QStringLiteral("boxes %1 and %2").arg(a).arg(b)));
+    }
 }
 
 // A failing converter's sentence reaches the user in a warning titled after
