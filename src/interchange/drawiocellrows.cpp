@@ -13,7 +13,9 @@ namespace {
 // A key, a type and a name.
 constexpr int kMaxColumns = 3;
 
-enum class Role { Key, Type, Name };
+// KeyOrType: a narrow column that holds the key markers on key rows and the
+// type on the others.
+enum class Role { Key, Type, KeyOrType, Name };
 
 using Layout = std::array<Role, kMaxColumns>;
 
@@ -122,8 +124,9 @@ int placeCells(std::vector<CellRow>& rows, std::vector<bool>& placed, const Draw
 struct ColumnContent
 {
     int filled = 0;
-    bool allKeys = true;  // every filled cell holds key markers only
-    bool allTypes = true; // every filled cell reads as a data type
+    bool allKeys = true;        // every filled cell holds key markers only
+    bool allTypes = true;       // every filled cell reads as a data type
+    bool allKeysOrTypes = true; // every filled cell does one or the other
 };
 
 bool onlyKeyMarkers(const QString& text)
@@ -150,10 +153,11 @@ std::vector<ColumnContent> contentOf(const std::vector<CellRow>& rows, const std
             const QString& text = rows[r].texts[at];
             ++column.filled;
             // Each test is dropped once a cell has failed it.
-            if (column.allKeys)
-                column.allKeys = onlyKeyMarkers(text);
-            if (column.allTypes)
-                column.allTypes = isDrawioTypeWord(text);
+            const bool keys = onlyKeyMarkers(text);
+            const bool type = (column.allTypes || column.allKeysOrTypes) && isDrawioTypeWord(text);
+            column.allKeys = column.allKeys && keys;
+            column.allTypes = column.allTypes && type;
+            column.allKeysOrTypes = column.allKeysOrTypes && (keys || type);
         }
     }
     return content;
@@ -166,8 +170,9 @@ bool chooseLayout(const std::vector<ColumnContent>& content, Layout& chosen)
     using R = Role;
     // The layouts that tables are drawn in, the commonest first.
     static const std::vector<Layout> twoColumns = {
-        {{R::Key, R::Name, R::Name}}, {{R::Name, R::Type, R::Name}},
-        {{R::Type, R::Name, R::Name}}, {{R::Name, R::Key, R::Name}},
+        {{R::Key, R::Name, R::Name}},       {{R::Name, R::Type, R::Name}},
+        {{R::Type, R::Name, R::Name}},      {{R::Name, R::Key, R::Name}},
+        {{R::KeyOrType, R::Name, R::Name}}, {{R::Name, R::KeyOrType, R::Name}},
     };
     static const std::vector<Layout> threeColumns = {
         {{R::Key, R::Name, R::Type}}, {{R::Key, R::Type, R::Name}}, {{R::Name, R::Type, R::Key}},
@@ -187,6 +192,9 @@ bool chooseLayout(const std::vector<ColumnContent>& content, Layout& chosen)
                 break;
             case Role::Type:
                 fits = column.allTypes;
+                break;
+            case Role::KeyOrType:
+                fits = column.allKeysOrTypes;
                 break;
             case Role::Name:
                 fits = column.filled > 0;
@@ -252,10 +260,13 @@ QList<int> addDrawioCellRows(DrawioEntity& entity, const QList<int>& rows, const
         // named pk or fk1 is a column; markers after it still count.
         DrawioAttribute attribute = parseDrawioNameCell(name, row.y);
         DrawioAttribute keys;
-        const QString keyText = textOf(cells, layout, columns, Role::Key);
+        QString keyText = textOf(cells, layout, columns, Role::Key);
+        QString type = textOf(cells, layout, columns, Role::Type);
+        const QString keyOrType = textOf(cells, layout, columns, Role::KeyOrType);
+        if (!keyOrType.isEmpty())
+            (onlyKeyMarkers(keyOrType) ? keyText : type) = keyOrType;
         for (const QString& token : keyText.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             takeDrawioKeyMarkers(token, keys);
-        const QString type = textOf(cells, layout, columns, Role::Type);
         if (!type.isEmpty())
             attribute.type = attribute.type.isEmpty() ? type : attribute.type + QLatin1Char(' ') + type;
         attribute.primaryKey |= keys.primaryKey;

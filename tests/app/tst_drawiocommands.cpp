@@ -204,6 +204,23 @@ QByteArray cellTable(const QByteArray& id, const QByteArray& title, double x, co
     return out;
 }
 
+// A table drawn as two columns: a narrow cell that holds the key markers on
+// key rows and the type on the others, then the name; rows "cell|name".
+QByteArray twoCellTable(const QByteArray& id, const QByteArray& title, const QList<QByteArray>& rows)
+{
+    QByteArray out = cell(id, "1", title, "shape=table;startSize=30;container=1;childLayout=tableLayout;", 0, 0, 180,
+                          30 * (rows.size() + 1));
+    const QByteArray part = "shape=partialRectangle;connectable=0;fillColor=none;html=1;";
+    for (int r = 0; r < rows.size(); ++r) {
+        const QByteArray row = id + "-r" + QByteArray::number(r);
+        const QList<QByteArray> texts = rows.at(r).split('|');
+        out += cell(row, id, "", "shape=tableRow;horizontal=0;startSize=0;", 0, 30 * (r + 1), 180, 30)
+               + cell(row + "-0", row, texts.at(0), part, 0, 0, 40, 30)
+               + cell(row + "-1", row, texts.at(1), part, 40, 0, 140, 30);
+    }
+    return out;
+}
+
 QByteArray page(const QByteArray& cells)
 {
     return "<mxfile><diagram name=\"Page-1\"><mxGraphModel><root><mxCell id=\"0\"/><mxCell id=\"1\" parent=\"0\"/>"
@@ -227,6 +244,13 @@ void TestDrawioCommands::importReadsCellsByColumn_data()
     QTest::newRow("key cells left out")
         << page(prompts)
         << QStringList{"Prompts: id:string[P] | prompt:string | role:string | created_at:date | owner_id:string[F] | notes"}
+        << "Imported 1 entity and 0 relationships";
+    QTest::newRow("a narrow cell of key markers or the type")
+        << page(twoCellTable("p", "Prompts",
+                             {"PK|id", "string|prompt", "string|role", "string|response", "date|created_at",
+                              "FK|owner_id", "PK,FK|model_id", "date|updated_at"}))
+        << QStringList{"Prompts: id[P] | prompt:string | role:string | response:string | created_at:date | "
+                       "owner_id[F] | model_id[PF] | updated_at:date"}
         << "Imported 1 entity and 0 relationships";
     QTest::newRow("names that read as types")
         << page(cellTable("r", "Prompt Rules", 0, {"PK|string|ID", " |string|text", " |date|date", " |string|rule"}))
