@@ -69,7 +69,9 @@ private:
 
 } // namespace
 
-void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedText>& texts)
+namespace {
+
+void sortIntoReadingOrder(QList<RecognizedText>& texts)
 {
     std::stable_sort(texts.begin(), texts.end(), [](const RecognizedText& a, const RecognizedText& b) {
         const double ya = centreY(a.rect), yb = centreY(b.rect);
@@ -77,16 +79,20 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
             return ya < yb;
         return a.rect.x() < b.rect.x();
     });
+}
 
+// The runs of each box, in reading order: a run goes to the smallest box
+// holding it (grown by 4), else to one nearer than 18.
+QList<QList<const RecognizedText*>> runsOfBoxes(const QList<RecognizedEntity>& entities,
+                                                const QList<RecognizedText>& texts)
+{
     QList<QRectF> boxes;
     boxes.reserve(entities.size());
-    for (const RecognizedEntity& entity : qAsConst(entities))
+    for (const RecognizedEntity& entity : entities)
         boxes.append(entity.box);
-
-    // A run goes to a box holding it (grown by 4) or nearer than 18.
     const BoxGrid grid(boxes, 18);
     QList<QList<const RecognizedText*>> buckets(entities.size());
-    for (const RecognizedText& run : qAsConst(texts)) {
+    for (const RecognizedText& run : texts) {
         if (run.text.trimmed().isEmpty())
             continue;
         const QPointF c = run.rect.center();
@@ -113,154 +119,176 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
         if (owner >= 0)
             buckets[owner].append(&run);
     }
+    return buckets;
+}
 
-    for (int e = 0; e < entities.size(); ++e) {
-        RecognizedEntity& entity = entities[e];
-        const QList<const RecognizedText*>& bucket = buckets.at(e);
-        if (bucket.isEmpty()) {
-            entity.attributesSynthesized = true;
-            continue;
-        }
-        QStringList rows;
-        QString current;
-        double previousY = 0;
-        double previousRight = 0;
-        for (int k = 0; k < bucket.size(); ++k) {
-            const RecognizedText* run = bucket.at(k);
-            const double y = centreY(run->rect);
-            if (k > 0 && !current.isEmpty()
-                && std::abs(y - previousY) > std::max(0.55 * run->rect.height(), 7.0)) {
-                rows.append(cleanRecognizedText(current));
-                current.clear();
-            }
-            // Runs far apart on one row are the cells of a table.
-            if (!current.isEmpty())
-                current.append(run->rect.left() - previousRight > 1.5 * std::max(run->rect.height(), 8.0)
-                                   ? QLatin1String(" | ") : QLatin1String(" "));
-            current.append(run->text.trimmed());
-            previousY = y;
-            previousRight = run->rect.right();
+// The text rows of one box: runs on one line joined by a space, or by " | "
+// where they stand far apart as the cells of a table.
+QStringList rowsOfRuns(const QList<const RecognizedText*>& bucket)
+{
+    QStringList rows;
+    QString current;
+    double previousY = 0;
+    double previousRight = 0;
+    for (int k = 0; k < bucket.size(); ++k) {
+        const RecognizedText* run = bucket.at(k);
+        const double y = centreY(run->rect);
+        if (k > 0 && !current.isEmpty() && std::abs(y - previousY) > std::max(0.55 * run->rect.height(), 7.0)) {
+            rows.append(cleanRecognizedText(current));
+            current.clear();
         }
         if (!current.isEmpty())
-            rows.append(cleanRecognizedText(current));
-
-        entity.title = withoutTableKind(rows.value(0));
-        if (rows.size() == 1) {
-            entity.attributesSynthesized = true;
-            continue;
-        }
-        // In a table whose rows mostly give a type, a row of one word
-        // holding a known type at its end lost the space before it.
-        QList<QString> settled;
-        int typed = 0;
-        for (int r = 1; r < rows.size(); ++r) {
-            // Counts under a table (rows, parent and child tables) are no column.
-            if (isRowCountFooter(rows.at(r)))
-                continue;
-            settled.append(settleRecognizedRow(rows.at(r)));
-            typed += !splitAttributeLine(settled.last()).second.isEmpty();
-        }
-        for (QString& row : settled) {
-            if (typed * 2 < settled.size() || row.contains(QLatin1Char(' ')))
-                continue;
-            const QString split = splitGluedColumnType(row);
-            if (!split.isEmpty())
-                row = split;
-        }
-        // The cells of a row where its column rules were read ("|"), else
-        // its words; key markers before the type left out.
-        const auto cells = [](const QString& row) {
-            const bool ruled = row.contains(QLatin1Char('|'));
-            QStringList words;
-            for (QString word : row.split(ruled ? QLatin1Char('|') : QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                word = word.trimmed();
-                if (!word.isEmpty() && (!words.isEmpty() || !isKeyMarkerWord(word)))
-                    words.append(word);
-            }
-            // A type cell read in two words had its letters stand apart.
-            if (ruled && !words.isEmpty())
-                words[0].remove(QLatin1Char(' '));
-            return words;
-        };
-        // Tables that write the type first (type name [keys] [comment]) do
-        // so on every row: where most rows begin with a type, the first
-        // cell of each is its type, read right or not, and the second its
-        // name, whatever the comment after it ends with ("local time").
-        const auto typeFirst = [](const QStringList& words) {
-            return words.size() >= 2 && isColumnTypeWord(words.at(0)) && !isColumnTypeWord(words.at(1));
-        };
-        QList<QStringList> rowCells;
-        for (const QString& row : qAsConst(settled))
-            rowCells.append(cells(row));
-        const int typesFirst = int(std::count_if(rowCells.cbegin(), rowCells.cend(), typeFirst));
-        const bool typeColumnFirst = typesFirst >= 2 && typesFirst * 2 >= settled.size();
-        for (int r = 0; r < settled.size(); ++r) {
-            const QString& row = settled.at(r);
-            QStringList words = rowCells.at(r);
-            // A key marker misread stands before the type.
-            if (typeColumnFirst && !typeFirst(words) && typeFirst(words.mid(1)))
-                words.removeFirst();
-            static const QRegularExpression nameWord(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-            if (typeColumnFirst && words.size() >= 2 && nameWord.match(words.at(1)).hasMatch()
-                && !isKeyMarkerWord(words.at(1)) && !isColumnTypeWord(words.at(1))) {
-                // A key marker run into the type ("PKuuid").
-                QString type = words.at(0);
-                if (type.size() > 2 && isKeyMarkerWord(type.left(2)) && isColumnTypeWord(type.mid(2)))
-                    type = type.mid(2);
-                entity.attributes.append({settleIdName(words.at(1)), nearestColumnTypeWord(type)});
-                continue;
-            }
-            QPair<QString, QString> split = splitAttributeLine(row);
-            if (split.first.isEmpty())
-                continue;
-            // Where the rows mostly give a type, a second word that is none
-            // is a type misread, not half of the name.
-            const QStringList nameWords = split.first.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (split.second.isEmpty() && typed * 2 >= settled.size() && nameWords.size() == 2
-                && nameWords.at(1).size() > 2)
-                split.first = nameWords.at(0);
-            // Letters standing wide apart at small sizes part a name with a
-            // space ("last_u pdate", "acto r_id"): where the row gives its
-            // type, two words joined by underscores are one name.
-            static const QRegularExpression lowerName(QStringLiteral("^[a-z0-9_]+$"));
-            if (!split.second.isEmpty() && nameWords.size() == 2 && typed * 2 >= settled.size()
-                && (nameWords.at(0).contains(QLatin1Char('_')) || nameWords.at(1).contains(QLatin1Char('_')))
-                && lowerName.match(nameWords.at(0)).hasMatch() && lowerName.match(nameWords.at(1)).hasMatch())
-                split.first = nameWords.at(0) + nameWords.at(1);
-            QString type = split.second;
-            // The type's first letters standing apart from the rest
-            // ("created timesta mp[29,6]"), or read twice ("cost nu
-            // numeric[5,2]").
-            if (nameWords.size() >= 2 && !type.isEmpty()) {
-                const QString joined = nearestColumnTypeWord(nameWords.last() + type);
-                const bool apart = !isColumnTypeWord(type) && isKnownTypeWord(joined);
-                if (apart)
-                    type = joined;
-                if (apart || (isColumnTypeWord(type) && nameWords.last().size() <= 3
-                              && type.startsWith(nameWords.last(), Qt::CaseInsensitive)))
-                    split.first = nameWords.mid(0, nameWords.size() - 1).join(QLatin1Char(' '));
-            }
-            // A type read in two words had its letters stand apart
-            // ("timesta mp[29,6]"), or a piece of it read twice ("nu
-            // numeric[5,2]").
-            if (type.contains(QLatin1Char(' '))) {
-                const QStringList typeWords = type.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                const QString joined = nearestColumnTypeWord(QString(type).remove(QLatin1Char(' ')));
-                if (isKnownTypeWord(joined))
-                    type = joined;
-                else if (typeWords.size() == 2 && isColumnTypeWord(typeWords.at(1))
-                         && typeWords.at(1).startsWith(typeWords.at(0)))
-                    type = typeWords.at(1);
-            }
-            if (type.isEmpty())
-                type = isIdColumnName(split.first) ? QStringLiteral("uuid") : QStringLiteral("undefined");
-            entity.attributes.append({split.first, type});
-        }
-        entity.attributesSynthesized = entity.attributes.isEmpty();
+            current.append(run->rect.left() - previousRight > 1.5 * std::max(run->rect.height(), 8.0)
+                               ? QLatin1String(" | ") : QLatin1String(" "));
+        current.append(run->text.trimmed());
+        previousY = y;
+        previousRight = run->rect.right();
     }
-    // A name read in two words whose letters, run together, are a name read
-    // whole elsewhere in the drawing had its letters stand apart ("amou nt"
-    // beside "amount").
+    if (!current.isEmpty())
+        rows.append(cleanRecognizedText(current));
+    return rows;
+}
+
+// The attribute rows below the title, settled, with how many of them give a
+// type. In a table whose rows mostly give a type, a row of one word holding
+// a known type at its end lost the space before it.
+QStringList settledAttributeRows(const QStringList& rows, int& typed)
+{
+    QStringList settled;
+    typed = 0;
+    for (int r = 1; r < rows.size(); ++r) {
+        // Counts under a table (rows, parent and child tables) are no column.
+        if (isRowCountFooter(rows.at(r)))
+            continue;
+        settled.append(settleRecognizedRow(rows.at(r)));
+        typed += !splitAttributeLine(settled.last()).second.isEmpty();
+    }
+    for (QString& row : settled) {
+        if (typed * 2 < settled.size() || row.contains(QLatin1Char(' ')))
+            continue;
+        const QString split = splitGluedColumnType(row);
+        if (!split.isEmpty())
+            row = split;
+    }
+    return settled;
+}
+
+// The cells of a row where its column rules were read ("|"), else its
+// words; key markers before the type left out.
+QStringList cellsOfRow(const QString& row)
+{
+    const bool ruled = row.contains(QLatin1Char('|'));
+    QStringList words;
+    for (QString word : row.split(ruled ? QLatin1Char('|') : QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        word = word.trimmed();
+        if (!word.isEmpty() && (!words.isEmpty() || !isKeyMarkerWord(word)))
+            words.append(word);
+    }
+    // A type cell read in two words had its letters stand apart.
+    if (ruled && !words.isEmpty())
+        words[0].remove(QLatin1Char(' '));
+    return words;
+}
+
+// Tables that write the type first (type name [keys] [comment]) do so on
+// every row.
+bool startsWithType(const QStringList& words)
+{
+    return words.size() >= 2 && isColumnTypeWord(words.at(0)) && !isColumnTypeWord(words.at(1));
+}
+
+// The attribute of a row of a type-first table, where its second cell is a
+// name; false where it is none.
+bool typeFirstAttribute(QStringList words, QList<RecognizedAttribute>& attributes)
+{
+    // A key marker misread stands before the type.
+    if (!startsWithType(words) && startsWithType(words.mid(1)))
+        words.removeFirst();
+    static const QRegularExpression nameWord(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (words.size() < 2 || !nameWord.match(words.at(1)).hasMatch() || isKeyMarkerWord(words.at(1))
+        || isColumnTypeWord(words.at(1)))
+        return false;
+    // A key marker run into the type ("PKuuid").
+    QString type = words.at(0);
+    if (type.size() > 2 && isKeyMarkerWord(type.left(2)) && isColumnTypeWord(type.mid(2)))
+        type = type.mid(2);
+    attributes.append({settleIdName(words.at(1)), nearestColumnTypeWord(type)});
+    return true;
+}
+
+// The attribute of a row written name first; false where the row names
+// nothing. mostlyTyped: most rows of the table give a type.
+bool nameFirstAttribute(const QString& row, bool mostlyTyped, QList<RecognizedAttribute>& attributes)
+{
+    QPair<QString, QString> split = splitAttributeLine(row);
+    if (split.first.isEmpty())
+        return false;
+    // Where the rows mostly give a type, a second word that is none is a
+    // type misread, not half of the name.
+    const QStringList nameWords = split.first.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (split.second.isEmpty() && mostlyTyped && nameWords.size() == 2 && nameWords.at(1).size() > 2)
+        split.first = nameWords.at(0);
+    // Letters standing wide apart at small sizes part a name with a space
+    // ("last_u pdate", "acto r_id"): where the row gives its type, two words
+    // joined by underscores are one name.
+    static const QRegularExpression lowerName(QStringLiteral("^[a-z0-9_]+$"));
+    if (!split.second.isEmpty() && nameWords.size() == 2 && mostlyTyped
+        && (nameWords.at(0).contains(QLatin1Char('_')) || nameWords.at(1).contains(QLatin1Char('_')))
+        && lowerName.match(nameWords.at(0)).hasMatch() && lowerName.match(nameWords.at(1)).hasMatch())
+        split.first = nameWords.at(0) + nameWords.at(1);
+    QString type = split.second;
+    // The type's first letters standing apart from the rest ("created
+    // timesta mp[29,6]"), or read twice ("cost nu numeric[5,2]").
+    if (nameWords.size() >= 2 && !type.isEmpty()) {
+        const QString joined = nearestColumnTypeWord(nameWords.last() + type);
+        const bool apart = !isColumnTypeWord(type) && isKnownTypeWord(joined);
+        if (apart)
+            type = joined;
+        if (apart || (isColumnTypeWord(type) && nameWords.last().size() <= 3
+                      && type.startsWith(nameWords.last(), Qt::CaseInsensitive)))
+            split.first = nameWords.mid(0, nameWords.size() - 1).join(QLatin1Char(' '));
+    }
+    // A type read in two words had its letters stand apart ("timesta
+    // mp[29,6]"), or a piece of it read twice ("nu numeric[5,2]").
+    if (type.contains(QLatin1Char(' '))) {
+        const QStringList typeWords = type.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString joined = nearestColumnTypeWord(QString(type).remove(QLatin1Char(' ')));
+        if (isKnownTypeWord(joined))
+            type = joined;
+        else if (typeWords.size() == 2 && isColumnTypeWord(typeWords.at(1)) && typeWords.at(1).startsWith(typeWords.at(0)))
+            type = typeWords.at(1);
+    }
+    if (type.isEmpty())
+        type = isIdColumnName(split.first) ? QStringLiteral("uuid") : QStringLiteral("undefined");
+    attributes.append({split.first, type});
+    return true;
+}
+
+// The attributes of a box's settled rows.
+QList<RecognizedAttribute> attributesOfRows(const QStringList& settled, int typed)
+{
+    // Where most rows begin with a type, the first cell of each is its type,
+    // read right or not, and the second its name, whatever the comment after
+    // it ends with ("local time").
+    QList<QStringList> rowCells;
+    for (const QString& row : settled)
+        rowCells.append(cellsOfRow(row));
+    const int typesFirst = int(std::count_if(rowCells.cbegin(), rowCells.cend(), startsWithType));
+    const bool typeColumnFirst = typesFirst >= 2 && typesFirst * 2 >= settled.size();
+    QList<RecognizedAttribute> attributes;
+    for (int r = 0; r < settled.size(); ++r) {
+        if (typeColumnFirst && typeFirstAttribute(rowCells.at(r), attributes))
+            continue;
+        nameFirstAttribute(settled.at(r), typed * 2 >= settled.size(), attributes);
+    }
+    return attributes;
+}
+
+// A name read in two words whose letters, run together, are a name read
+// whole elsewhere in the drawing had its letters stand apart ("amou nt"
+// beside "amount").
+void joinNamesReadApart(QList<RecognizedEntity>& entities)
+{
     QSet<QString> whole;
     for (const RecognizedEntity& entity : qAsConst(entities))
         for (const RecognizedAttribute& attribute : entity.attributes)
@@ -271,6 +299,29 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
             if (attribute.name.count(QLatin1Char(' ')) == 1
                 && whole.contains(QString(attribute.name).remove(QLatin1Char(' '))))
                 attribute.name.remove(QLatin1Char(' '));
+}
+
+} // namespace
+
+void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedText>& texts)
+{
+    sortIntoReadingOrder(texts);
+    const QList<QList<const RecognizedText*>> buckets = runsOfBoxes(entities, texts);
+    for (int e = 0; e < entities.size(); ++e) {
+        RecognizedEntity& entity = entities[e];
+        const QStringList rows = rowsOfRuns(buckets.at(e));
+        if (!rows.isEmpty())
+            entity.title = withoutTableKind(rows.at(0));
+        if (rows.size() <= 1) {
+            entity.attributesSynthesized = true;
+            continue;
+        }
+        int typed = 0;
+        const QStringList settled = settledAttributeRows(rows, typed);
+        entity.attributes += attributesOfRows(settled, typed);
+        entity.attributesSynthesized = entity.attributes.isEmpty();
+    }
+    joinNamesReadApart(entities);
 }
 
 namespace {
