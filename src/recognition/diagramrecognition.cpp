@@ -456,10 +456,7 @@ RecognizedDiagram recognizeDiagram(const QString& path, QString* error, const QS
             setError(error, refusal.isEmpty() ? QStringLiteral("Could not read shapes from the SVG.") : refusal);
             return RecognizedDiagram();
         } else {
-            const QSize worked = rendering.size();
-            result.extent = std::max(worked.width(), worked.height()) > RasterProcessingSide
-                ? QSizeF(worked.scaled(RasterProcessingSide, RasterProcessingSide, Qt::KeepAspectRatio))
-                : QSizeF(worked);
+            result.extent = QSizeF(rasterProcessingSize(rendering.size()));
         }
         completeRecognizedEntities(result.entities);
         orientRecognizedLinks(result);
@@ -474,10 +471,7 @@ RecognizedDiagram recognizeDiagram(const QString& path, QString* error, const QS
         return RecognizedDiagram();
     }
     // The boxes stand in the picture as it is worked on.
-    const QSize worked = image.size();
-    result.extent = std::max(worked.width(), worked.height()) > RasterProcessingSide
-        ? QSizeF(worked.scaled(RasterProcessingSide, RasterProcessingSide, Qt::KeepAspectRatio))
-        : QSizeF(worked);
+    result.extent = QSizeF(rasterProcessingSize(image.size()));
     completeRecognizedEntities(result.entities);
     orientRecognizedLinks(result);
     return result;

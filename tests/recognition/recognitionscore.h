@@ -27,6 +27,7 @@ struct ExpectedEntity
     QStringList attributeNames;
     QRectF box;          // in the result's coordinates; empty to match by title
     QStringList attributeTypes;  // beside the names, where the truth gives them
+    QStringList attributeKeys;   // the key marks drawn ("PK", "FK", "PK,FK", "UK", ""), where given
 };
 
 struct RecognitionScore
@@ -174,9 +175,22 @@ inline RecognitionScore scoreRecognition(const RecognizedDiagram& result, const 
     return score;
 }
 
+// Truth boxes given in the picture's own pixels ("size" in the truth file)
+// brought to the coordinates the picture was worked at.
+inline void fitTruthBoxes(QList<ExpectedEntity>& entities, const QSizeF& pictureSize, const QSizeF& workedSize)
+{
+    if (pictureSize.isEmpty() || workedSize.isEmpty())
+        return;
+    const double sx = workedSize.width() / pictureSize.width(), sy = workedSize.height() / pictureSize.height();
+    for (ExpectedEntity& e : entities)
+        e.box = QRectF(e.box.x() * sx, e.box.y() * sy, e.box.width() * sx, e.box.height() * sy);
+}
+
 // Reads a truth file: entities (title, attribute names, box where known) and
-// links, as [from, to] indexes or as {"one": title, "many": title}.
-inline bool readTruth(const QString& path, QList<ExpectedEntity>& entities, QList<QPair<int, int>>& links)
+// links, as [from, to] indexes or as {"one": title, "many": title}. Where the
+// file gives the picture's size, its boxes are in the picture's pixels.
+inline bool readTruth(const QString& path, QList<ExpectedEntity>& entities, QList<QPair<int, int>>& links,
+                      QSizeF* pictureSize = nullptr)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -190,12 +204,19 @@ inline bool readTruth(const QString& path, QList<ExpectedEntity>& entities, QLis
             names.append(name.toString());
         for (const QJsonValue& type : e.value(QLatin1String("types")).toArray())
             types.append(type.toString());
+        QStringList keys;
+        for (const QJsonValue& key : e.value(QLatin1String("keys")).toArray())
+            keys.append(key.toString());
         const QJsonArray b = e.value(QLatin1String("box")).toArray();
         titles.append(e.value(QLatin1String("title")).toString());
         entities.append({titles.last(), names,
                          QRectF(b.at(0).toDouble(), b.at(1).toDouble(), b.at(2).toDouble(), b.at(3).toDouble()),
                          types});
+        entities.last().attributeKeys = keys;
     }
+    const QJsonArray size = root.value(QLatin1String("size")).toArray();
+    if (pictureSize && size.size() == 2)
+        *pictureSize = QSizeF(size.at(0).toDouble(), size.at(1).toDouble());
     for (const QJsonValue& value : root.value(QLatin1String("links")).toArray()) {
         const QJsonObject o = value.toObject();
         links.append(value.isArray() ? qMakePair(value.toArray().at(0).toInt(), value.toArray().at(1).toInt())

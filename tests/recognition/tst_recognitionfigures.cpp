@@ -16,6 +16,8 @@ namespace {
 RecognitionScore total;
 // ... and of the pictures whose links are scored.
 RecognitionScore linkTotal;
+// ... and of the scored half of the themes and styles set.
+RecognitionScore styleTotal;
 
 void addScore(RecognitionScore& sum, const RecognitionScore& score)
 {
@@ -52,10 +54,12 @@ Scored readAndScore(const QString& picture)
     Scored scored;
     QList<ExpectedEntity> expected;
     QList<QPair<int, int>> joined;
-    scored.truthRead =
-        readTruth(dataFile(picture.section(QLatin1Char('.'), 0, -2) + QStringLiteral(".json")), expected, joined);
+    QSizeF pictureSize;
+    scored.truthRead = readTruth(dataFile(picture.section(QLatin1Char('.'), 0, -2) + QStringLiteral(".json")),
+                                 expected, joined, &pictureSize);
     QString error;
     scored.result = recognizeDiagram(dataFile(picture), &error);
+    fitTruthBoxes(expected, pictureSize, scored.result.extent);
     scored.score = scoreRecognition(scored.result, expected, joined);
     qInfo("%s: %s", qPrintable(picture), qPrintable(scored.score.describe()));
     return scored;
@@ -264,6 +268,86 @@ private Q_SLOTS:
         const double invented = linkTotal.links > 0 ? 100.0 * linkTotal.inventedLinks / linkTotal.links : 0.0;
         qInfo("links found %.1f %% (goal 80), invented %.1f %% of found (goal at most 5)", found, invented);
         QVERIFY2(linkTotal.links >= 311 && linkTotal.inventedLinks <= 15, qPrintable(linkTotal.describe()));
+    }
+
+    // The scored half of the set drawn in every Mermaid theme (default,
+    // dark, forest, neutral) on white and transparent paper at scale 1 and
+    // 2, camelCase and snake_case names, enum tables and labelled lines;
+    // Graphviz tables rounded, under coloured bands, with italic types and
+    // right-aligned keys, with wide type columns; painted exports with
+    // optional ends. Its tuning half (-tune-) is read by nothing here.
+    // Reached so far, as in figures.
+    void styles_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<int>("titles");
+        QTest::addColumn<int>("attributes");
+        QTest::addColumn<int>("links");
+        QTest::addColumn<int>("invented");
+        QTest::newRow("optional ends, a") << "drawn-links-optional-score-a.png" << 9 << 9 << 33 << 5 << 1;
+        QTest::newRow("optional ends, b") << "drawn-links-optional-score-b.png" << 15 << 14 << 59 << 11 << 19;
+        QTest::newRow("optional ends, c") << "drawn-links-optional-score-c.png" << 12 << 11 << 46 << 5 << 10;
+        QTest::newRow("Graphviz bands, PNG") << "gvstyle-bands-score-png.png" << 9 << 6 << 57 << 9 << 0;
+        QTest::newRow("Graphviz bands, SVG") << "gvstyle-bands-score-svg.svg" << 9 << 9 << 59 << 9 << 0;
+        QTest::newRow("Graphviz italic, PNG") << "gvstyle-italic-score-png.png" << 18 << 18 << 71 << 15 << 0;
+        QTest::newRow("Graphviz italic, SVG") << "gvstyle-italic-score-svg.svg" << 18 << 18 << 71 << 15 << 0;
+        QTest::newRow("Graphviz rounded, PNG") << "gvstyle-rounded-score-png.png" << 16 << 5 << 100 << 14 << 0;
+        QTest::newRow("Graphviz rounded, SVG") << "gvstyle-rounded-score-svg.svg" << 16 << 16 << 101 << 14 << 0;
+        QTest::newRow("Graphviz wide, PNG") << "gvstyle-wide-score-png.png" << 13 << 8 << 43 << 10 << 0;
+        QTest::newRow("Graphviz wide, SVG") << "gvstyle-wide-score-svg.svg" << 13 << 13 << 47 << 10 << 0;
+        QTest::newRow("Mermaid dark, 80 tables, white, scale 1") << "mermaid-score-erp-80-dark-white-s1.png" << 80 << 62 << 355 << 19 << 32;
+        QTest::newRow("Mermaid forest, 80 tables, transparent, scale 1") << "mermaid-score-erp-80-forest-trans-s1.png" << 80 << 62 << 355 << 36 << 57;
+        QTest::newRow("Mermaid dark, 27 tables, transparent, scale 1, SVG") << "mermaid-score-games-27-dark-trans-s1-svg.svg" << 27 << 0 << 0 << 25 << 0;
+        QTest::newRow("Mermaid dark, 27 tables, transparent, scale 1") << "mermaid-score-games-27-dark-trans-s1.png" << 27 << 27 << 170 << 9 << 3;
+        QTest::newRow("Mermaid default, 27 tables, white, scale 1") << "mermaid-score-games-27-default-white-s1.png" << 27 << 27 << 173 << 21 << 4;
+        QTest::newRow("Mermaid forest, 27 tables, white, scale 1") << "mermaid-score-games-27-forest-white-s1.png" << 27 << 27 << 171 << 21 << 4;
+        QTest::newRow("Mermaid neutral, 27 tables, transparent, scale 1") << "mermaid-score-games-27-neutral-trans-s1.png" << 27 << 27 << 171 << 21 << 6;
+        QTest::newRow("Mermaid dark, 12 tables, white, scale 2") << "mermaid-score-hotel-12-dark-white-s2.png" << 12 << 12 << 51 << 5 << 2;
+        QTest::newRow("Mermaid default, 12 tables, transparent, scale 2") << "mermaid-score-hotel-12-default-trans-s2.png" << 12 << 12 << 51 << 10 << 0;
+        QTest::newRow("Mermaid forest, 12 tables, transparent, scale 2, SVG") << "mermaid-score-hotel-12-forest-trans-s2-svg.svg" << 12 << 0 << 0 << 10 << 0;
+        QTest::newRow("Mermaid forest, 12 tables, transparent, scale 2") << "mermaid-score-hotel-12-forest-trans-s2.png" << 12 << 12 << 51 << 7 << 2;
+        QTest::newRow("Mermaid neutral, 12 tables, white, scale 2") << "mermaid-score-hotel-12-neutral-white-s2.png" << 12 << 12 << 51 << 10 << 0;
+        QTest::newRow("Mermaid dark, 5 tables, transparent, scale 2") << "mermaid-score-press-5-dark-trans-s2.png" << 5 << 5 << 23 << 2 << 1;
+        QTest::newRow("Mermaid default, 5 tables, white, scale 2, SVG") << "mermaid-score-press-5-default-white-s2-svg.svg" << 5 << 0 << 0 << 5 << 0;
+        QTest::newRow("Mermaid default, 5 tables, white, scale 2") << "mermaid-score-press-5-default-white-s2.png" << 5 << 5 << 23 << 5 << 0;
+        QTest::newRow("Mermaid forest, 5 tables, white, scale 2") << "mermaid-score-press-5-forest-white-s2.png" << 5 << 5 << 23 << 5 << 0;
+        QTest::newRow("Mermaid neutral, 5 tables, transparent, scale 2") << "mermaid-score-press-5-neutral-trans-s2.png" << 5 << 5 << 23 << 5 << 0;
+    }
+    void styles()
+    {
+        QFETCH(QString, picture);
+        const Scored scored = readAndScore(picture);
+        QVERIFY(scored.truthRead);
+        addScore(styleTotal, scored.score);
+        QFETCH(int, boxes);
+        QFETCH(int, titles);
+        QFETCH(int, attributes);
+        QFETCH(int, links);
+        QFETCH(int, invented);
+        const RecognitionScore& score = scored.score;
+        QVERIFY2(score.boxes >= boxes && score.titles >= titles && score.attributes >= attributes
+                     && score.links >= links && score.inventedLinks <= invented,
+                 qPrintable(score.describe()));
+    }
+    // Over that half, against the goals (in percent): boxes 95, titles 90,
+    // attribute names 90, characters 95, links 80, invented links at most
+    // 5 % of those found, boxes that are no table at most 2 % of those
+    // found. The limits are what is reached.
+    void styleTotals()
+    {
+        QVERIFY(styleTotal.expectedBoxes > 0);
+        const auto percent = [](int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0.0; };
+        const RecognitionScore& t = styleTotal;
+        qInfo("themes and styles: %s", qPrintable(t.describe()));
+        qInfo("boxes %.1f %%, titles %.1f %%, attribute names %.1f %%, characters %.1f %%, links %.1f %%, "
+              "invented %.1f %% of found, not tables %.1f %% of found",
+              percent(t.boxes, t.expectedBoxes), percent(t.titles, t.expectedBoxes),
+              percent(t.attributes, t.expectedAttributes), percent(t.charactersRight, t.characters),
+              percent(t.links, t.expectedLinks), percent(t.inventedLinks, t.links), percent(t.extraBoxes, t.boxes));
+        QVERIFY2(t.boxes >= 528 && t.titles >= 427 && t.attributes >= 2378 && t.charactersRight >= 22289
+                     && t.links >= 333 && t.inventedLinks <= 141 && t.extraBoxes <= 16,
+                 qPrintable(t.describe()));
     }
 };
 

@@ -3,9 +3,12 @@
 // by right-angled connectors that run along the gaps between the tables,
 // with entity-relationship ends and a word written on every line over a
 // patch of paper, the way diagram editors export their pictures. Each
-// picture has its own schema, face, size, colours and line style. Run from
-// the build tree:
-//   make_link_pictures <tests/data/recognition>
+// picture has its own schema, face, size, colours and line style. Some
+// draw optional ends as diagram editors do (a circle before the bar or the
+// crow's foot), and their truth says which ends are optional and which
+// keys each row shows. Run from the build tree:
+//   make_link_pictures <tests/data/recognition> [picture ...]
+// (only the pictures named, when any are).
 
 #include <QFile>
 #include <QFont>
@@ -51,27 +54,33 @@ struct Picture
     bool dark;
     bool keyColumn;    // rows start with PK or FK in a cell of their own
     quint32 seed;
+    bool optionalEnds; // some ends are optional: a circle before the mark
 };
 
 const Picture pictures[] = {
-    {"drawn-links-01.png", 6, 3, "Liberation Sans", 12, "has", false, true, 1},
-    {"drawn-links-02.png", 5, 3, "DejaVu Sans", 11, "has", false, false, 2},
-    {"drawn-links-03.png", 9, 3, "DejaVu Sans", 12, "owns", false, false, 3},
-    {"drawn-links-04.png", 12, 4, "Liberation Sans", 13, "has", false, true, 4},
-    {"drawn-links-05.png", 8, 4, "Liberation Sans", 14, "1..*", true, false, 5},
-    {"drawn-links-06.png", 10, 4, "DejaVu Sans", 11, "places", true, true, 6},
-    {"drawn-links-07.png", 15, 5, "DejaVu Sans", 12, "has", false, false, 7},
-    {"drawn-links-08.png", 14, 4, "Liberation Sans", 11, "contains", false, true, 8},
-    {"drawn-links-09.png", 20, 5, "Liberation Sans", 12, "has", false, false, 9},
-    {"drawn-links-10.png", 18, 6, "DejaVu Sans", 13, "belongs to", true, false, 10},
-    {"drawn-links-11.png", 18, 6, "DejaVu Sans", 13, "belongs to", true, false, 11},
-    {"drawn-links-13.png", 16, 5, "Liberation Sans", 13, "refers to", true, true, 13},
-    {"drawn-links-15.png", 8, 4, "Liberation Sans", 11, "has", true, true, 101},
-    {"drawn-links-17.png", 16, 5, "Liberation Sans", 12, "contains", false, true, 604},
-    {"drawn-links-19.png", 12, 4, "DejaVu Sans", 11, "has", true, true, 704},
-    {"drawn-links-21.png", 12, 4, "Liberation Sans", 13, "has", false, true, 2025},
-    {"drawn-links-23.png", 12, 4, "Liberation Sans", 13, "has", false, true, 2079},
-    {"drawn-links-25.png", 12, 4, "Liberation Sans", 13, "has", false, true, 2075},
+    {"drawn-links-01.png", 6, 3, "Liberation Sans", 12, "has", false, true, 1, false},
+    {"drawn-links-02.png", 5, 3, "DejaVu Sans", 11, "has", false, false, 2, false},
+    {"drawn-links-03.png", 9, 3, "DejaVu Sans", 12, "owns", false, false, 3, false},
+    {"drawn-links-04.png", 12, 4, "Liberation Sans", 13, "has", false, true, 4, false},
+    {"drawn-links-05.png", 8, 4, "Liberation Sans", 14, "1..*", true, false, 5, false},
+    {"drawn-links-06.png", 10, 4, "DejaVu Sans", 11, "places", true, true, 6, false},
+    {"drawn-links-07.png", 15, 5, "DejaVu Sans", 12, "has", false, false, 7, false},
+    {"drawn-links-08.png", 14, 4, "Liberation Sans", 11, "contains", false, true, 8, false},
+    {"drawn-links-09.png", 20, 5, "Liberation Sans", 12, "has", false, false, 9, false},
+    {"drawn-links-10.png", 18, 6, "DejaVu Sans", 13, "belongs to", true, false, 10, false},
+    {"drawn-links-11.png", 18, 6, "DejaVu Sans", 13, "belongs to", true, false, 11, false},
+    {"drawn-links-13.png", 16, 5, "Liberation Sans", 13, "refers to", true, true, 13, false},
+    {"drawn-links-15.png", 8, 4, "Liberation Sans", 11, "has", true, true, 101, false},
+    {"drawn-links-17.png", 16, 5, "Liberation Sans", 12, "contains", false, true, 604, false},
+    {"drawn-links-19.png", 12, 4, "DejaVu Sans", 11, "has", true, true, 704, false},
+    {"drawn-links-21.png", 12, 4, "Liberation Sans", 13, "has", false, true, 2025, false},
+    {"drawn-links-23.png", 12, 4, "Liberation Sans", 13, "has", false, true, 2079, false},
+    {"drawn-links-25.png", 12, 4, "Liberation Sans", 13, "has", false, true, 2075, false},
+    {"drawn-links-optional-tune-a.png", 10, 4, "Liberation Sans", 12, "has", false, true, 3101, true},
+    {"drawn-links-optional-tune-b.png", 14, 5, "DejaVu Sans", 11, "owns", true, true, 3102, true},
+    {"drawn-links-optional-score-a.png", 9, 3, "DejaVu Sans", 12, "has", false, true, 3201, true},
+    {"drawn-links-optional-score-b.png", 15, 5, "Liberation Sans", 12, "places", true, true, 3202, true},
+    {"drawn-links-optional-score-c.png", 12, 4, "Liberation Sans", 13, "contains", false, false, 3203, true},
 };
 
 // The tables of one picture, laid out on a grid with gaps wide enough for
@@ -168,7 +177,7 @@ QPolygonF route(const QRect& a, const QRect& b, int colA, int colB, double colum
     return path;
 }
 
-void drawEnd(QPainter& p, QPointF end, QPointF before, bool many)
+void drawEnd(QPainter& p, QPointF end, QPointF before, bool many, bool optional = false, const QColor& paper = Qt::white)
 {
     const double l = std::hypot(end.x() - before.x(), end.y() - before.y());
     const QPointF dir = (end - before) / std::max(1.0, l);
@@ -177,11 +186,26 @@ void drawEnd(QPainter& p, QPointF end, QPointF before, bool many)
         const QPointF base = end - dir * 12;
         p.drawLine(base, end + n * 7);
         p.drawLine(base, end - n * 7);
-        p.drawLine(end - dir * 16 + n * 6, end - dir * 16 - n * 6);
+        if (!optional)
+            p.drawLine(end - dir * 16 + n * 6, end - dir * 16 - n * 6);
     } else {
         p.drawLine(end - dir * 8 + n * 6, end - dir * 8 - n * 6);
-        p.drawLine(end - dir * 13 + n * 6, end - dir * 13 - n * 6);
+        if (!optional)
+            p.drawLine(end - dir * 13 + n * 6, end - dir * 13 - n * 6);
     }
+    if (optional) {
+        // A hollow circle on the line, before the mark.
+        const QPointF centre = end - dir * (many ? 19 : 15);
+        const QBrush brush = p.brush();
+        p.setBrush(paper);
+        p.drawEllipse(centre, 4.5, 4.5);
+        p.setBrush(brush);
+    }
+}
+
+QString keyOf(const Table& t, int row)
+{
+    return row == 0 ? QStringLiteral("PK") : t.names.at(row).endsWith(QLatin1String("_id")) ? QStringLiteral("FK") : QString();
 }
 
 bool write(const Picture& pic, const QString& dir)
@@ -211,6 +235,7 @@ bool write(const Picture& pic, const QString& dir)
     // not drawn (and is no link of the truth).
     QList<QLineF> drawn;
     QList<QPair<int, int>> kept;
+    QList<QPair<bool, bool>> keptOptional;  // the One end, the Many end
     QHash<int, int> used;
     const QString word = QString::fromLatin1(pic.label);
     const auto patchAt = [&](const QPolygonF& path) {
@@ -272,12 +297,13 @@ bool write(const Picture& pic, const QString& dir)
         ++used[l.first];
         ++used[l.second];
         kept.append(l);
+        keptOptional.append({pic.optionalEnds && rnd.bounded(3) == 0, pic.optionalEnds && rnd.bounded(2) == 0});
         for (int s = 0; s + 1 < path.size(); ++s)
             drawn.append(QLineF(path.at(s), path.at(s + 1)));
         p.setPen(QPen(ink, 1.3));
         p.drawPolyline(path);
-        drawEnd(p, path.first(), path.at(1), false);
-        drawEnd(p, path.last(), path.at(path.size() - 2), true);
+        drawEnd(p, path.first(), path.at(1), false, keptOptional.last().first, paper);
+        drawEnd(p, path.last(), path.at(path.size() - 2), true, keptOptional.last().second, paper);
         // The word on the line's longest stretch, over a patch of paper.
         const QRectF patch = patchAt(path);
         p.fillRect(patch, paper);
@@ -298,8 +324,7 @@ bool write(const Picture& pic, const QString& dir)
         for (int r = 0; r < t.names.size(); ++r) {
             const double y = box.top() + headH + 2 + r * rowH;
             if (pic.keyColumn) {
-                const QString key = r == 0 ? QStringLiteral("PK")
-                                    : t.names.at(r).endsWith(QLatin1String("_id")) ? QStringLiteral("FK") : QString();
+                const QString key = keyOf(t, r);
                 p.drawText(QRectF(box.left() + 8, y, keyW, rowH), Qt::AlignLeft | Qt::AlignVCenter, key);
                 p.setPen(QPen(border, 1));
                 p.drawLine(QPointF(box.left() + keyW, y), QPointF(box.left() + keyW, y + rowH));
@@ -318,15 +343,26 @@ bool write(const Picture& pic, const QString& dir)
     QByteArray text = "{\"source\":\"make_link_pictures\",\n\"entities\":[\n";
     for (const Table& t : tables) {
         const QJsonArray box{t.box.x(), t.box.y(), t.box.width(), t.box.height()};
-        text += QJsonDocument(QJsonObject{{"title", t.title}, {"attributes", QJsonArray::fromStringList(t.names)},
-                                          {"box", box}})
-                    .toJson(QJsonDocument::Compact)
-            + ",\n";
+        QJsonObject entity{{"title", t.title}, {"attributes", QJsonArray::fromStringList(t.names)}, {"box", box}};
+        if (pic.optionalEnds && pic.keyColumn) {
+            QStringList keys;
+            for (int r = 0; r < t.names.size(); ++r)
+                keys.append(keyOf(t, r));
+            entity.insert(QStringLiteral("keys"), QJsonArray::fromStringList(keys));
+        }
+        text += QJsonDocument(entity).toJson(QJsonDocument::Compact) + ",\n";
     }
     text.chop(2);
     QJsonArray joined;
-    for (const auto& l : kept)
-        joined.append(QJsonArray{l.first, l.second});
+    for (int k = 0; k < kept.size(); ++k) {
+        const auto& l = kept.at(k);
+        if (pic.optionalEnds)
+            joined.append(QJsonObject{{"one", tables.at(l.first).title}, {"many", tables.at(l.second).title},
+                                      {"oneOptional", keptOptional.at(k).first},
+                                      {"manyOptional", keptOptional.at(k).second}});
+        else
+            joined.append(QJsonArray{l.first, l.second});
+    }
     text += "\n],\n\"links\":" + QJsonDocument(joined).toJson(QJsonDocument::Compact) + "}\n";
     QFile json(path.section(QLatin1Char('.'), 0, -2) + QStringLiteral(".json"));
     return json.open(QIODevice::WriteOnly) && json.write(text) == text.size();
@@ -337,12 +373,15 @@ bool write(const Picture& pic, const QString& dir)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_link_pictures <data dir>\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_link_pictures <data dir> [picture ...]\n");
         return 2;
     }
+    const QStringList only = app.arguments().mid(2);
     bool ok = true;
-    for (const Picture& pic : pictures)
-        ok &= write(pic, QString::fromLocal8Bit(argv[1]));
+    for (const Picture& pic : pictures) {
+        if (only.isEmpty() || only.contains(QString::fromLatin1(pic.file)))
+            ok &= write(pic, QString::fromLocal8Bit(argv[1]));
+    }
     return ok ? 0 : 1;
 }

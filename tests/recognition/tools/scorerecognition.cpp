@@ -108,8 +108,9 @@ int main(int argc, char** argv)
         const QFileInfo info(picture);
         QList<ExpectedEntity> expected;
         QList<QPair<int, int>> joined;
+        QSizeF pictureSize;
         if (!readTruth(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".json"), expected,
-                       joined)) {
+                       joined, &pictureSize)) {
             std::fprintf(stderr, "%s: no truth\n", qPrintable(picture));
             continue;
         }
@@ -117,6 +118,7 @@ int main(int argc, char** argv)
         timer.start();
         QString error;
         const RecognizedDiagram result = recognizeDiagram(picture, &error);
+        fitTruthBoxes(expected, pictureSize, result.extent);
         QList<int> match;
         const RecognitionScore score = scoreRecognition(result, expected, joined, &match);
         std::printf("%s (%lld ms): %s\n", qPrintable(info.fileName()), timer.elapsed(), qPrintable(score.describe()));
