@@ -144,8 +144,10 @@ namespace {
 
 // What the last edge drawn put on the canvas. Edges without routes of their
 // own between the same two slots (a file may hold thousands of them) lie
-// one on top of the other: an edge that would draw exactly the same pixels
-// as the edge drawn just before it in the same pass is not drawn again.
+// one on top of the other, and so, to the eye, do thousands of slots spread
+// along one short side: an edge that would draw the same pixels as the
+// edge drawn just before it in the same pass (its route nowhere more than
+// an eighth of a pixel away) is not drawn again.
 struct LastDrawnEdge
 {
     const QGraphicsScene* scene = nullptr;
@@ -161,6 +163,30 @@ struct LastDrawnEdge
 };
 
 LastDrawnEdge s_lastDrawn;
+
+// Whether the two paths have the same elements, each point of one within
+// tolerance of the other's along both axes.
+bool pathsWithin(const QPainterPath& a, const QPainterPath& b, qreal tolerance)
+{
+    const int n = a.elementCount();
+    if (n != b.elementCount())
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element ea = a.elementAt(i);
+        const QPainterPath::Element eb = b.elementAt(i);
+        if (ea.type != eb.type || std::abs(ea.x - eb.x) > tolerance || std::abs(ea.y - eb.y) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// How far in item coordinates stays within an eighth of a device pixel
+// under the transform.
+qreal eighthPixel(const QTransform& transform)
+{
+    const qreal scale = std::max(std::hypot(transform.m11(), transform.m12()), std::hypot(transform.m21(), transform.m22()));
+    return scale > 0 ? 0.125 / scale : 0.0;
+}
 
 } // namespace
 
@@ -342,7 +368,7 @@ void EdgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
         const bool same = last.edge && last.edge != this && last.scene == erScene && last.pass == erScene->paintPass()
             && last.startCard == m_startCard && last.endCard == m_endCard && last.accent == accent
             && last.opacity == painter->opacity() && last.transform == painter->worldTransform()
-            && last.pen == pen() && last.path == path();
+            && last.pen == pen() && pathsWithin(last.path, path(), eighthPixel(last.transform));
         if (same)
             return;
         last.scene = erScene;

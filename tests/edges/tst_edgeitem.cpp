@@ -68,6 +68,7 @@ private Q_SLOTS:
     void sixTablesRenderInBothThemes();
     void edgesOnOneLineAllShow();
     void edgesOnOneLineAreHitAlike();
+    void edgesApartByLessThanAPixelShowMagnified();
 
 private:
     static QString goldenPath() { return QStringLiteral(QUILLMAP_TEST_DATA_DIR "/edges/golden_edges.json"); }
@@ -899,6 +900,36 @@ void TestEdgeItem::edgesOnOneLineAllShow()
     second->setRoutePoints({line.first(), QPointF(line.first().x(), 200), QPointF(line.last().x(), 200), line.last()});
     QVERIFY(second->shape().boundingRect().bottom() > before.bottom() + 100);
     QCOMPARE(first->shape().boundingRect(), before);
+}
+
+// An edge whose route lies within a fraction of a pixel of the edge drawn
+// before it adds nothing to the picture and is not drawn; magnified, the
+// same fraction is pixels apart and both edges show.
+void TestEdgeItem::edgesApartByLessThanAPixelShowMagnified()
+{
+    ERScene scene;
+    const auto [first, second] = edgesOnOneLine(scene);
+    QVERIFY(first && second);
+    QList<QPointF> shifted = first->route();
+    for (QPointF& point : shifted)
+        point.ry() += 0.05;
+    second->setRoutePoints(shifted);
+    const QPointF middle = (shifted.first() + shifted.last()) / 2;
+    const QRectF source(middle - QPointF(10, 5), QSizeF(20, 10));
+    auto render = [&](qreal scale) {
+        QImage image((source.size() * scale).toSize(), QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(QPointF(0, 0), source.size() * scale), source);
+        return image;
+    };
+    for (const qreal scale : {1.0, 40.0}) {
+        const QImage both = render(scale);
+        second->setVisible(false);
+        const QImage firstAlone = render(scale);
+        second->setVisible(true);
+        QCOMPARE(both == firstAlone, scale == 1.0);
+    }
 }
 
 void TestEdgeItem::edgesOnOneLineAreHitAlike()
