@@ -152,6 +152,7 @@ void MainWindow::importDiagramFile(const QString& path, const QString& title, co
     {
         QJsonObject diagram;
         QString error;
+        QString warning; // of a diagram brought in only in part
         bool ok = false;
     };
     auto outcome = std::make_shared<Outcome>();
@@ -180,6 +181,7 @@ void MainWindow::importDiagramFile(const QString& path, const QString& title, co
                 settleImportedDiagram(scene);
             suppressModelSync = guard;
             const QString summary = importNotesLine(outcome->diagram);
+            outcome->warning = loaded ? importWarning(outcome->diagram) : QString();
             outcome->diagram = QJsonObject();
             if (loaded) {
                 adoptImportedDiagram(QString());
@@ -189,6 +191,8 @@ void MainWindow::importDiagramFile(const QString& path, const QString& title, co
         [this, title, defaultError, outcome] {
             if (!outcome->ok)
                 DialogHooks::warning(this, title, outcome->error.isEmpty() ? defaultError : outcome->error);
+            else if (!outcome->warning.isEmpty())
+                DialogHooks::warning(this, title, outcome->warning);
         },
         [outcome](const QString& sentence) {
             outcome->diagram = QJsonObject();

@@ -335,6 +335,21 @@ enum class DrawioExcess {
     Cells,        // its cells, with those of the pages before, pass kMaxDrawioCells
 };
 
+// Where the XML of a page stopped before its end.
+enum class DrawioBreak {
+    None,
+    CutOff,  // the file (or the page's inflated text) ends mid-way
+    Damaged, // it is not well-formed XML
+};
+
+DrawioBreak breakOf(const QXmlStreamReader& reader)
+{
+    if (!reader.hasError())
+        return DrawioBreak::None;
+    return reader.error() == QXmlStreamReader::PrematureEndOfDocumentError ? DrawioBreak::CutOff
+                                                                           : DrawioBreak::Damaged;
+}
+
 // One page of the file as read.
 struct DrawioPage
 {
@@ -342,6 +357,7 @@ struct DrawioPage
     QList<DrawioCell> cells;
     bool failed = false; // its content could not be decoded
     DrawioExcess excess = DrawioExcess::None;
+    DrawioBreak broken = DrawioBreak::None; // the cells are those read before the break
 };
 
 // The page XML held as text by one "diagram" element; empty when the text
@@ -370,14 +386,23 @@ QByteArray diagramPageXml(const QString& elementText, DrawioPage& page, DrawioBu
         return xml;
     };
     QByteArray inflated;
+    // Of a text cut off with the file, what inflates before the cut is kept
+    // when it reads as the start of a page.
+    const bool textCut = page.broken == DrawioBreak::CutOff;
     for (const int windowBits : {-15, 15, 31}) {
         bool over = false;
-        if (inflateDiagramPayload(decoded, inflated, windowBits, &over, qsizetype(pageCap)))
+        bool cut = false;
+        if (inflateDiagramPayload(decoded, inflated, windowBits, &over, qsizetype(pageCap), textCut ? &cut : nullptr))
             return take(percentDecodeDrawio(std::move(inflated)));
         if (over) {
             page.excess = pageCap < kMaxInflatedPayloadBytes ? DrawioExcess::FileInflated
                                                              : DrawioExcess::PageInflated;
             return QByteArray();
+        }
+        if (cut) {
+            QByteArray start = percentDecodeDrawio(std::move(inflated));
+            if (start.trimmed().startsWith('<'))
+                return take(std::move(start));
         }
     }
     if (decoded.trimmed().startsWith('<'))
@@ -391,14 +416,16 @@ void readPageRoot(QXmlStreamReader& reader, DrawioPage& page, DrawioBudget& budg
 {
     if (!readRootContent(reader, page.cells, budget.cells))
         page.excess = DrawioExcess::Cells;
+    else if (page.broken == DrawioBreak::None)
+        page.broken = breakOf(reader);
     budget.cells -= std::min(page.cells.size(), budget.cells);
 }
 
 // Reads the content of a "diagram" element, whose start the reader has just
 // read, up to its end: the page is stored as child XML, or as text to be
 // decoded. Only counts depth, so a page nested a hundred thousand deep
-// cannot exhaust the stack.
-void readDiagramElement(QXmlStreamReader& reader, DrawioPage& page, DrawioBudget& budget)
+// cannot exhaust the stack. file: the bytes the reader reads.
+void readDiagramElement(QXmlStreamReader& reader, DrawioPage& page, DrawioBudget& budget, const QByteArray& file)
 {
     QString text;
     bool sawRoot = false;
@@ -427,8 +454,15 @@ void readDiagramElement(QXmlStreamReader& reader, DrawioPage& page, DrawioBudget
             break;
         }
     }
+    if (page.broken == DrawioBreak::None)
+        page.broken = breakOf(reader);
     if (sawRoot)
         return;
+    if (page.broken == DrawioBreak::CutOff) {
+        // The reader keeps back the text it was in when the file ended: it
+        // is what follows the last markup.
+        text += QString::fromUtf8(file.mid(file.lastIndexOf('>') + 1));
+    }
     const bool blank = text.trimmed().isEmpty();
     const QByteArray xml = blank ? QByteArray() : diagramPageXml(text, page, budget);
     text = QString();
@@ -451,8 +485,8 @@ void readDiagramElement(QXmlStreamReader& reader, DrawioPage& page, DrawioBudget
 
 // Every page of the file in document order: its "diagram" elements, or the
 // one "root" of a bare model. Stops early at a page past the limits, which
-// hold for all pages together.
-QList<DrawioPage> readDrawioPages(const QByteArray& bytes)
+// hold for all pages together. cutOff tells a file that ends mid-way.
+QList<DrawioPage> readDrawioPages(const QByteArray& bytes, bool& cutOff)
 {
     QList<DrawioPage> pages;
     DrawioBudget budget;
@@ -460,16 +494,18 @@ QList<DrawioPage> readDrawioPages(const QByteArray& bytes)
     device.setData(bytes);
     device.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&device);
+    bool started = false; // an empty file is no file cut off
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
+        started = true;
         const QStringView name = reader.name();
         if (name == QLatin1String("diagram")) {
             DrawioPage page;
             page.name = reader.attributes().value(QLatin1String("name")).toString().simplified();
             if (page.name.isEmpty())
                 page.name = QStringLiteral("Page-%1").arg(pages.size() + 1);
-            readDiagramElement(reader, page, budget);
+            readDiagramElement(reader, page, budget, bytes);
             pages.append(std::move(page));
         } else if (name == QLatin1String("root")) {
             DrawioPage page;
@@ -482,6 +518,7 @@ QList<DrawioPage> readDrawioPages(const QByteArray& bytes)
         if (pages.last().excess != DrawioExcess::None)
             break;
     }
+    cutOff = started && breakOf(reader) == DrawioBreak::CutOff;
     return pages;
 }
 
@@ -702,18 +739,31 @@ QJsonObject parseDrawioBytes(const QByteArray& bytes, QString* error)
         return QJsonObject();
     };
 
-    QList<DrawioPage> pages = readDrawioPages(bytes);
+    bool cutOff = false;
+    QList<DrawioPage> pages = readDrawioPages(bytes, cutOff);
     QStringList failed;
     if (!pages.isEmpty() && pages.last().excess != DrawioExcess::None)
         return fail(excessSentence(pages.last()));
+    QStringList damaged;
     for (const DrawioPage& page : std::as_const(pages)) {
-        if (page.failed)
+        cutOff = cutOff || page.broken == DrawioBreak::CutOff;
+        if (page.broken == DrawioBreak::Damaged)
+            damaged.append(page.name);
+        else if (page.failed && page.broken == DrawioBreak::None)
             failed.append(page.name);
     }
+    // What was read before a break is kept, as with any page.
+    QString breakReason;
+    if (cutOff)
+        breakReason = QStringLiteral("it ends mid-way, as if cut off");
+    else if (!damaged.isEmpty())
+        breakReason = pagesNamed(damaged) + (damaged.size() == 1 ? QStringLiteral(" is damaged") : QStringLiteral(" are damaged"));
 
     QStringList withoutTables;
     const QList<int> chosen = pagesToRead(pages, withoutTables);
     if (chosen.isEmpty()) {
+        if (!breakReason.isEmpty())
+            return fail(QStringLiteral("No draw.io diagram was found in the file: %1.").arg(breakReason));
         if (!failed.isEmpty())
             return fail(QStringLiteral("No draw.io diagram was found in the file: %1 could not be decoded.")
                             .arg(pagesNamed(failed)));
@@ -727,6 +777,8 @@ QJsonObject parseDrawioBytes(const QByteArray& bytes, QString* error)
             return fail(sentence);
     }
     if (read.entities.isEmpty()) {
+        if (!breakReason.isEmpty())
+            return fail(QStringLiteral("No ER entities were recognized in the draw.io file: %1.").arg(breakReason));
         if (!failed.isEmpty())
             return fail(QStringLiteral("No ER entities were recognized in the draw.io file: %1 could not be decoded.")
                             .arg(pagesNamed(failed)));
@@ -735,6 +787,16 @@ QJsonObject parseDrawioBytes(const QByteArray& bytes, QString* error)
 
     QJsonObject result = jsonfields::diagramDocument(read.entities, read.edges);
     addImportNotes(result, read, pages.size(), withoutTables, failed);
+    if (!breakReason.isEmpty()) {
+        const QString counts = countedNoun(read.entities.size(), "entity", "entities") + QLatin1String(" and ")
+                               + countedNoun(read.edges.size(), "relationship", "relationships");
+        setImportWarning(result, cutOff ? QStringLiteral("The draw.io file ends mid-way, as if cut off: only the %1 "
+                                                         "before the break were imported.")
+                                              .arg(counts)
+                                        : QStringLiteral("In the draw.io file, %1: only the %2 before the damage "
+                                                         "were imported.")
+                                              .arg(breakReason, counts));
+    }
     return result;
 }
 

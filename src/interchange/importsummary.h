@@ -33,6 +33,22 @@ inline QString importNotesLine(const QJsonObject& diagram)
     return parts.join(QLatin1String("; "));
 }
 
+// What the user must be told although the import went through (a file
+// cut off mid-way, of which only the start was read): one sentence, which
+// the window shows in a warning once the diagram is in. Carried and left
+// unread like the notes.
+inline const QString kImportWarningKey = QStringLiteral("importWarning");
+
+inline void setImportWarning(QJsonObject& diagram, const QString& sentence)
+{
+    diagram.insert(kImportWarningKey, sentence);
+}
+
+inline QString importWarning(const QJsonObject& diagram)
+{
+    return diagram.value(kImportWarningKey).toString();
+}
+
 // "1 entity", "3 entities": count and noun, singular or plural.
 inline QString countedNoun(qsizetype count, const char* singular, const char* plural)
 {

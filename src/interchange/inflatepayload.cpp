@@ -8,11 +8,13 @@
 #include <vector>
 
 bool inflateDiagramPayload(const QByteArray& input, QByteArray& output, int windowBits, bool* tooLarge,
-                           qsizetype maxBytes)
+                           qsizetype maxBytes, bool* cutOff)
 {
     const qsizetype cap = std::clamp<qsizetype>(maxBytes, 0, kMaxInflatedPayloadBytes);
     if (tooLarge)
         *tooLarge = false;
+    if (cutOff)
+        *cutOff = false;
     output.clear();
     z_stream stream{};
     if (inflateInit2(&stream, windowBits) != Z_OK)
@@ -69,27 +71,36 @@ bool inflateDiagramPayload(const QByteArray& input, QByteArray& output, int wind
             return finish(false);
         }
 
-        if (rc == Z_STREAM_END) {
-            if (produced == 0)
-                return finish(false);
+        const auto join = [&] {
             piece.truncate(used);
             if (pieces.size() == 1) {
                 output = std::move(piece);
-            } else {
-                output.resize(produced);
-                char* to = output.data();
-                for (const QByteArray& part : pieces) {
-                    std::memcpy(to, part.constData(), size_t(part.size()));
-                    to += part.size();
-                }
+                return;
             }
+            output.resize(produced);
+            char* to = output.data();
+            for (const QByteArray& part : pieces) {
+                std::memcpy(to, part.constData(), size_t(part.size()));
+                to += part.size();
+            }
+        };
+        if (rc == Z_STREAM_END) {
+            if (produced == 0)
+                return finish(false);
+            join();
             return finish(true);
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR)
             return finish(false);
         // A call that neither took input nor gave output will not do better
         // next time: the stream is truncated (no input left) or stuck.
-        if (made == 0 && stream.avail_in == inputBefore)
-            return finish(false);
+        if (made == 0 && stream.avail_in == inputBefore) {
+            if (!cutOff || stream.avail_in > 0 || remaining > 0 || produced == 0)
+                return finish(false);
+            *cutOff = true;
+            join();
+            inflateEnd(&stream);
+            return false;
+        }
     }
 }

@@ -15,6 +15,9 @@ constexpr qsizetype kMaxInflatedPayloadBytes = qsizetype(64) * 1024 * 1024;
 // inflated bytes. False for a damaged or truncated stream, a stream that
 // stops making progress, or one that would inflate past maxBytes (at most
 // kMaxInflatedPayloadBytes); output is then empty, and *tooLarge (when
-// given) tells the last case.
+// given) tells the last case. With cutOff given, a stream whose input ends
+// before the stream does (a file cut off) sets *cutOff and leaves in output
+// what it inflated to so far; the result is still false.
 bool inflateDiagramPayload(const QByteArray& input, QByteArray& output, int windowBits,
-                           bool* tooLarge = nullptr, qsizetype maxBytes = kMaxInflatedPayloadBytes);
+                           bool* tooLarge = nullptr, qsizetype maxBytes = kMaxInflatedPayloadBytes,
+                           bool* cutOff = nullptr);

@@ -42,6 +42,8 @@ private slots:
     void importReadsCellsByColumn();
     void importReadsCellsInsideCells_data();
     void importReadsCellsInsideCells();
+    void fileCutOffWarns_data();
+    void fileCutOffWarns();
     void failuresWarn_data();
     void failuresWarn();
     void exportThenImportKeepsTheDiagram();
@@ -378,6 +380,48 @@ void TestDrawioCommands::importReadsCellsInsideCells()
     }
 }
 
+// A file cut off mid-way brings in what came before the cut, and a warning
+// says so, with what was brought in.
+void TestDrawioCommands::fileCutOffWarns_data()
+{
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("plain page") << false;
+    QTest::newRow("compressed page") << true;
+}
+
+void TestDrawioCommands::fileCutOffWarns()
+{
+    QFETCH(bool, compressed);
+    QByteArray cells;
+    for (int t = 0; t < 6; ++t) {
+        const QByteArray id(1, char('a' + t));
+        cells += cellTable(id, id.toUpper(), 300 * t, {"PK|int|id", "|string|name"});
+    }
+    QByteArray file = page(cells);
+    qsizetype cut = file.indexOf("<mxCell id=\"d\"");
+    if (compressed) {
+        const qsizetype start = file.indexOf("<mxGraphModel>");
+        const qsizetype end = file.indexOf("</diagram>");
+        const QByteArray payload = qCompress(file.mid(start, end - start), 9).mid(4).toBase64();
+        file = "<mxfile><diagram name=\"Page-1\">" + payload + "</diagram></mxfile>";
+        cut = file.indexOf("</diagram>") * 2 / 3;
+    }
+    const QString path = dir.filePath(QStringLiteral("cut.drawio"));
+    writeFile(path, file.left(cut));
+    runImport(path);
+
+    const QList<EntityItem*> boxes = itemsOfType<EntityItem>(*scene());
+    QVERIFY(!boxes.isEmpty() && boxes.size() < 6);
+    if (!compressed)
+        QCOMPARE(summarizeDiagram(scene()->toJson(), false).size(), 3);
+    for (const EntityItem* box : boxes)
+        QVERIFY(box->title().size() == 1 && box->title().at(0) < QLatin1Char('A' + boxes.size()));
+    const QString entities = boxes.size() == 1 ? QStringLiteral("1 entity") : QStringLiteral("%1 entities").arg(boxes.size());
+    QCOMPARE(warnings, QStringList{QStringLiteral("Import from draw.io: The draw.io file ends mid-way, as if cut off: "
+                                                  "only the %1 and 0 relationships before the break were imported.")
+                                       .arg(entities)});
+}
+
 // A failing converter's sentence reaches the user in a warning titled after
 // the command, and the canvas keeps what it had.
 void TestDrawioCommands::failuresWarn_data()
@@ -387,6 +431,9 @@ void TestDrawioCommands::failuresWarn_data()
     QTest::addColumn<QString>("warning");
     QTest::newRow("import of a missing file") << true << QByteArray() << "Import from draw.io: Could not open the draw.io file.";
     QTest::newRow("import of no diagram") << true << QByteArray("hello") << "Import from draw.io: No draw.io diagram was found in the file.";
+    QTest::newRow("import of a file cut off before its cells")
+        << true << QByteArray("<mxfile><diagram name=\"Page-1\"><mxGraphModel><ro")
+        << "Import from draw.io: No draw.io diagram was found in the file: it ends mid-way, as if cut off.";
     QTest::newRow("export of an empty diagram") << false << QByteArray() << "Export to draw.io: Could not generate a draw.io ER diagram.";
     QTest::newRow("export into a missing folder") << false << QByteArray("A") << "Export to draw.io: Could not write the draw.io file.";
 }

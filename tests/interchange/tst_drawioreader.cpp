@@ -496,7 +496,7 @@ void TestDrawioReader::deepNestingIsSkipped()
     QCOMPARE(summarizeDiagram(second), QStringList{"Compressed @0,0: z"});
     // Left open, it fails with the reader's sentence.
     QVERIFY(parseBytes(mxfile(diagram(QByteArray("<a>").repeated(depth))), &error).isEmpty());
-    QCOMPARE(error, QStringLiteral("No draw.io diagram was found in the file."));
+    QCOMPARE(error, QStringLiteral("No draw.io diagram was found in the file: page \"Page\" is damaged."));
 }
 
 void TestDrawioReader::percentDecoding_data()
