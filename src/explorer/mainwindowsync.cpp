@@ -18,8 +18,98 @@
 #include "model/itemid.h"
 #include "model/modelitem.h"
 #include "model/projectitem.h"
+#include "model/tableitem.h"
+
+#include <QHash>
 
 #include <utility>
+
+namespace {
+
+// What registering every edge of a scene reads of the child entities and
+// tables, gathered once for each: one table may hold the foreign keys of
+// thousands of edges, and going through all its rows and columns for each
+// of them would make the registration quadratic.
+class ChildKeys
+{
+public:
+    explicit ChildKeys(const ModelItem* model)
+        : m_model(model)
+    {
+    }
+
+    // The rows of the entity that the edge made foreign keys.
+    const QList<EntityRow>& rowsOf(const EntityItem* entity, const QString& edgeId)
+    {
+        auto it = m_rows.find(entity);
+        if (it == m_rows.end()) {
+            it = m_rows.insert(entity, {});
+            const QList<EntityRow> rows = entityRows(entity);
+            for (const EntityRow& row : rows) {
+                if (!row.fkEdgeId.isEmpty())
+                    (*it)[row.fkEdgeId].append(row);
+            }
+        }
+        const auto found = it->constFind(edgeId);
+        return found == it->cend() ? m_none : *found;
+    }
+
+    // The columns of the table of that id by name; null without the table.
+    const TableSync::ColumnIds* columnsOf(const QString& tableId)
+    {
+        const TableItem* table = m_model ? m_model->table(tableId) : nullptr;
+        if (!table)
+            return nullptr;
+        Columns& columns = m_columns[tableId];
+        // Registering a relationship adds no column; the count guards
+        // against anything else that did meanwhile.
+        if (columns.table != table || columns.count != table->columns().size()) {
+            columns.table = table;
+            columns.count = table->columns().size();
+            columns.ids = TableSync::columnIdsByName(table);
+        }
+        return &columns.ids;
+    }
+
+private:
+    struct Columns
+    {
+        const TableItem* table = nullptr;
+        qsizetype count = -1;
+        TableSync::ColumnIds ids;
+    };
+    const ModelItem* m_model;
+    QHash<const EntityItem*, QHash<QString, QList<EntityRow>>> m_rows;
+    QHash<QString, Columns> m_columns;
+    const QList<EntityRow> m_none;
+};
+
+// Registers the edge's relationship and foreign key in the model, as
+// MainWindow::registerEdgeInModel does; with keys, reading the child's rows
+// and columns from what they gathered.
+void registerEdge(MainWindow& window, ModelItem* model, EdgeItem* edge, ChildKeys* keys)
+{
+    if (!model || !edge)
+        return;
+    EntityItem* from = edge->fromEntity();
+    EntityItem* to = edge->toEntity();
+    if (!from || !to)
+        return;
+    // An edge read without an id gets one now, as an entity would.
+    if (edge->id().isEmpty())
+        edge->setId(generateItemId());
+    const QString fromId = window.stableEntityId(from);
+    const QString toId = window.stableEntityId(to);
+    if (keys) {
+        TableSync::registerRelationship(model, edge->id(), fromId, toId, from->title(), to->title(),
+                                        edge->isViewEdge(), keys->rowsOf(to, edge->id()), keys->columnsOf(toId));
+    } else {
+        TableSync::registerRelationship(model, edge->id(), fromId, toId, from->title(), to->title(),
+                                        edge->isViewEdge(), entityRows(to));
+    }
+}
+
+} // namespace
 
 void MainWindow::syncModelFromScene()
 {
@@ -36,8 +126,9 @@ void MainWindow::syncModelFromScene()
             edges.append(static_cast<EdgeItem*>(item));
         }
     }
+    ChildKeys keys(currentModel);
     for (EdgeItem* edge : std::as_const(edges)) {
-        registerEdgeInModel(edge);
+        registerEdge(*this, currentModel, edge, &keys);
         eventpump::step();
     }
 }
@@ -163,19 +254,7 @@ void MainWindow::registerEntityInModel(EntityItem* entity)
 
 void MainWindow::registerEdgeInModel(EdgeItem* edge)
 {
-    if (!currentModel || !edge)
-        return;
-    EntityItem* from = edge->fromEntity();
-    EntityItem* to = edge->toEntity();
-    if (!from || !to)
-        return;
-    // An edge read without an id gets one now, as an entity would.
-    if (edge->id().isEmpty())
-        edge->setId(generateItemId());
-    const QString fromId = stableEntityId(from);
-    const QString toId = stableEntityId(to);
-    TableSync::registerRelationship(currentModel, edge->id(), fromId, toId, from->title(), to->title(),
-                                    edge->isViewEdge(), entityRows(to));
+    registerEdge(*this, currentModel, edge, nullptr);
 }
 
 void MainWindow::onEntityAdded(EntityItem* entity)

@@ -402,10 +402,27 @@ ColumnItem* TableSync::applyRowEdit(TableItem* table, const QList<EntityRow>& ro
     return column;
 }
 
+TableSync::ColumnIds TableSync::columnIdsByName(const TableItem* table)
+{
+    ColumnIds ids;
+    if (!table)
+        return ids;
+    const QList<ColumnItem*> columns = table->columns();
+    ids.reserve(columns.size());
+    for (const ColumnItem* column : columns) {
+        if (!column)
+            continue;
+        const QString folded = ColumnNameIndex::foldedName(column->name());
+        if (!ids.contains(folded))
+            ids.insert(folded, column->id());
+    }
+    return ids;
+}
+
 RelationshipItem* TableSync::registerRelationship(ModelItem* model, const QString& edgeId, const QString& fromId,
                                                   const QString& toId, const QString& fromTitle,
                                                   const QString& toTitle, bool viewEdge,
-                                                  const QList<EntityRow>& toRows)
+                                                  const QList<EntityRow>& toRows, const ColumnIds* childColumns)
 {
     if (!model)
         return nullptr;
@@ -432,8 +449,19 @@ RelationshipItem* TableSync::registerRelationship(ModelItem* model, const QStrin
     }
     foreignKey->setReferencedTableId(fromId);
 
-    foreignKey->setColumns(
-        columnIdsOfRows(child, toRows, [&edgeId](const EntityRow& row) { return row.fkEdgeId == edgeId; }));
+    const auto ofEdge = [&edgeId](const EntityRow& row) { return row.fkEdgeId == edgeId; };
+    if (childColumns) {
+        QStringList ids;
+        for (const EntityRow& row : toRows) {
+            const auto found = ofEdge(row) ? childColumns->constFind(ColumnNameIndex::foldedName(row.name))
+                                           : childColumns->cend();
+            if (found != childColumns->cend())
+                ids.append(*found);
+        }
+        foreignKey->setColumns(ids);
+    } else {
+        foreignKey->setColumns(columnIdsOfRows(child, toRows, ofEdge));
+    }
 
     QStringList referenced;
     if (parent) {

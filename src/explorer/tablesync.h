@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -70,16 +71,25 @@ public:
     static ColumnItem* applyRowEdit(TableItem* table, const QList<EntityRow>& rows, int index,
                                     const QString& oldName, const QString& name, const QString& type);
 
+    // The id of the first column of each name of a table, keyed by the
+    // name folded as ColumnNameIndex folds it: for registering many
+    // relationships to one table, each of which then finds its columns
+    // without walking the table.
+    using ColumnIds = QHash<QString, QString>;
+    static ColumnIds columnIdsByName(const TableItem* table);
+
     // Creates or updates the relationship of an edge from the parent entity
     // `fromId` to the child `toId`, named "<fromTitle>_<toTitle>". Unless it
     // is an entity-view link, the child table (current model only) gets or
     // keeps its foreign key "fk_<name>": its columns are those of the child's
-    // rows marked with the edge id, its referenced columns the parent's
-    // primary key.
+    // rows marked with the edge id (toRows may hold only those), its
+    // referenced columns the parent's primary key. childColumns, when given,
+    // is columnIdsByName of the child table as it stands.
     static RelationshipItem* registerRelationship(ModelItem* model, const QString& edgeId, const QString& fromId,
                                                   const QString& toId, const QString& fromTitle,
                                                   const QString& toTitle, bool viewEdge,
-                                                  const QList<EntityRow>& toRows);
+                                                  const QList<EntityRow>& toRows,
+                                                  const ColumnIds* childColumns = nullptr);
 
     // Brings the stored rows of one table entity into step with its table:
     // rows whose column is gone are dropped, columns without a row get one

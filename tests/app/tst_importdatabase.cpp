@@ -71,6 +71,7 @@ private slots:
     void valuesNeverTakenForOptions();
     void failedImportKeepsDialogValues();
     void statusBarTellsWhatWasLeftOut();
+    void manyForeignKeysBetweenTwoTables();
 
 private:
     // Answers the import dialog: accepted with these values (and the line
@@ -475,6 +476,52 @@ void TestImportDatabase::statusBarTellsWhatWasLeftOut()
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("Imported 3 tables and 2 relationships from schema sales; 2 foreign keys refer to tables "
                             "outside schema sales and have no edge"));
+}
+
+// One table holding many foreign keys to another: each becomes one
+// relationship whose key holds exactly its own columns, in row order.
+void TestImportDatabase::manyForeignKeysBetweenTwoTables()
+{
+    const int count = 60;
+    QJsonArray columns{QJsonObject{{"name", "id"}, {"type", "integer"}}};
+    QJsonArray constraints{QJsonObject{{"type", "PRIMARY KEY"}, {"table", "a"}, {"columns", QJsonArray{"id"}}},
+                           QJsonObject{{"type", "PRIMARY KEY"}, {"table", "b"}, {"columns", QJsonArray{"id"}}}};
+    QStringList expected{QStringLiteral("P(id)"), QStringLiteral("F(p,q)->a")};
+    for (int i = 0; i < count; ++i) {
+        const QString column = QStringLiteral("k_%1").arg(i);
+        columns.append(QJsonObject{{"name", column}, {"type", "integer"}});
+        constraints.append(QJsonObject{{"type", "FOREIGN KEY"}, {"name", QStringLiteral("fk_%1").arg(i)}, {"table", "b"},
+                                       {"columns", QJsonArray{column}}, {"ref_table", "a"}, {"ref_columns", QJsonArray{"id"}}});
+        expected << QStringLiteral("F(%1)->a").arg(column);
+    }
+    // A key of two columns, named against their row order.
+    columns.append(QJsonObject{{"name", "p"}, {"type", "integer"}});
+    columns.append(QJsonObject{{"name", "q"}, {"type", "integer"}});
+    constraints.append(QJsonObject{{"type", "FOREIGN KEY"}, {"name", "fk_pair"}, {"table", "b"},
+                                   {"columns", QJsonArray{"q", "p"}}, {"ref_table", "a"}, {"ref_columns", QJsonArray{"id", "id"}}});
+    const QJsonObject schema{{"meta", QJsonObject{{"dialect", "postgresql"}}},
+                             {"tables", QJsonArray{QJsonObject{{"name", "a"}, {"columns", QJsonArray{QJsonObject{{"name", "id"}, {"type", "integer"}}}}},
+                                                   QJsonObject{{"name", "b"}, {"columns", columns}}}},
+                             {"constraints", constraints}};
+    const QString output = dir.filePath(QStringLiteral("many-keys.json"));
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(schema).toJson(QJsonDocument::Compact));
+    file.close();
+    answerDialog(QStringLiteral("/bin/sh"), fake(QStringLiteral("many-keys.sh"), "cat '" + QFile::encodeName(output) + "'\n"),
+                 "postgresql");
+    saveAnswer = dir.filePath(QStringLiteral("many-keys-project.json"));
+    triggerImport();
+    QVERIFY(waitForEnd());
+    QVERIFY(waitUntilIdle(window.get()));
+    QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+
+    const ImportedProject saved(saveAnswer);
+    QVERIFY(saved.model);
+    QCOMPARE(saved.model->relationships().size(), count + 1);
+    expected.sort();
+    QCOMPARE(saved.keys(saved.table(QStringLiteral("b"))), expected);
+    QCOMPARE(saved.keys(saved.table(QStringLiteral("a"))), QStringList{QStringLiteral("P(id)")});
 }
 
 QUILLMAP_TEST_MAIN(TestImportDatabase)
