@@ -577,42 +577,18 @@ bool routable(const EdgeItem& edge)
     return edge.fromEntity() && edge.toEntity() && edge.fromSlot() && edge.toSlot();
 }
 
-// The entities of the edge's scene, looked up on the calling thread.
-EdgeItem::EntityRectLookup sceneLookup(const QGraphicsScene* scene)
+// A router over the entities of the edge's scene, looked up on the calling
+// thread.
+EdgeRouter sceneRouter(const QGraphicsScene* scene)
 {
-    return [scene](const QRectF& region, const void* a, const void* b) {
+    return EdgeRouter([scene](const QRectF& region, const void* a, const void* b) {
         return entityRectsIn(scene, region, static_cast<const EntityItem*>(a), static_cast<const EntityItem*>(b));
-    };
-}
-
-ObstacleSet obstaclesOf(const EdgeItem::RouteInputs& inputs, const EdgeItem::EntityRectLookup& lookup)
-{
-    return ObstacleSet::fromEntityRects(
-        lookup(routeObstacleRegion(inputs.fromRect, inputs.toRect), inputs.fromKey, inputs.toKey));
-}
-
-EntityRouteRequest requestOf(const EdgeItem::RouteInputs& inputs, const EdgeItem::EntityRectLookup& lookup)
-{
-    EntityRouteRequest request = EdgeItem::routeRequest(inputs);
-    request.obstacles = obstaclesOf(inputs, lookup);
-    return request;
+    });
 }
 
 } // namespace
 
-EntityRouteRequest EdgeItem::routeRequest(const RouteInputs& inputs)
-{
-    EntityRouteRequest request;
-    request.from = inputs.from;
-    request.to = inputs.to;
-    request.fromSide = inputs.fromSide;
-    request.toSide = inputs.toSide;
-    request.fromRect = inputs.fromRect;
-    request.toRect = inputs.toRect;
-    return request;
-}
-
-EdgeItem::RouteInputs EdgeItem::routeInputs() const
+RouteInputs EdgeItem::routeInputs() const
 {
     RouteInputs inputs;
     if (!m_from || !m_to || m_from == m_to)
@@ -632,63 +608,6 @@ EdgeItem::RouteInputs EdgeItem::routeInputs() const
     return inputs;
 }
 
-// Routes the edge afresh between its entities. One gathering of the
-// obstacles serves the route and its check. Where every route near the pair
-// runs through an entity, the search looks further out, twice at the most,
-// so that a route around is found when one exists.
-QList<QPointF> EdgeItem::findRouteAround(const RouteInputs& inputs, const EntityRectLookup& lookup)
-{
-    if (!inputs.valid)
-        return {};
-    EntityRouteRequest request = requestOf(inputs, lookup);
-    QList<QPointF> fitted = fitRouteToEntities(routeTwoEntities(request), request);
-    if (fitted.size() < 2 || !routeMeetsObstacle(fitted, request.obstacles))
-        return fitted;
-    // No route leaves a slot that another entity covers: nothing to look for.
-    bool slotCovered = false;
-    for (const QPointF& p : {request.from, request.to, fromStubPoint(request), toStubPoint(request)}) {
-        request.obstacles.forEachIn(QRectF(p, QSizeF(0, 0)), [&slotCovered, &p](const QRectF& r) {
-            const QRectF n = r.normalized();
-            if (n.left() < p.x() && p.x() < n.right() && n.top() < p.y() && p.y() < n.bottom())
-                slotCovered = true;
-        });
-    }
-    for (const double reach : {640.0, 2400.0}) {
-        if (slotCovered || !routeMeetsObstacle(fitted, request.obstacles))
-            break;
-        const QRectF region = routeObstacleRegion(request.fromRect, request.toRect).adjusted(-reach, -reach, reach, reach);
-        EntityRouteRequest wider = request;
-        wider.searchRegion = region;
-        wider.obstacles = ObstacleSet::fromEntityRects(lookup(region, inputs.fromKey, inputs.toKey));
-        const QList<QPointF> around = fitRouteToEntities(routeTwoEntities(wider), wider);
-        if (around.size() >= 2 && countObstacleHits(around, wider.obstacles) < countObstacleHits(fitted, wider.obstacles)) {
-            fitted = around;
-            request = wider;
-        }
-    }
-    return fitted;
-}
-
-QList<QPointF> EdgeItem::fitRoute(const RouteInputs& inputs, const QList<QPointF>& route, const EntityRectLookup& lookup)
-{
-    if (!inputs.valid || route.size() < 2)
-        return {};
-    return fitRouteToEntities(route, requestOf(inputs, lookup));
-}
-
-SidePair EdgeItem::findBestSides(const RouteInputs& inputs, const EntityRectLookup& lookup)
-{
-    return chooseBestSidePair(inputs.fromRect, inputs.toRect, obstaclesOf(inputs, lookup));
-}
-
-SlotSideAdvice EdgeItem::findSideImprovement(const RouteInputs& inputs, const EntityRectLookup& lookup)
-{
-    if (!inputs.valid)
-        return {};
-    return improveSlotSides(inputs.fromRect, inputs.toRect, inputs.from, inputs.to,
-                            SidePair{inputs.fromSide, inputs.toSide}, inputs.route, obstaclesOf(inputs, lookup));
-}
-
 namespace {
 
 // Routes the edge afresh between its entities and takes the route when one
@@ -704,7 +623,7 @@ void rerouteAroundEntities(EdgeItem& edge)
 
 QList<QPointF> EdgeItem::routeBetweenEntities() const
 {
-    return findRouteAround(routeInputs(), sceneLookup(scene()));
+    return sceneRouter(scene()).routeAround(routeInputs());
 }
 
 QList<QPointF> EdgeItem::routeSelfLoop() const
@@ -727,7 +646,7 @@ void EdgeItem::applyRoute(const QList<QPointF>& route)
     if (route.size() < 2)
         return;
     if (routable(*this) && m_from != m_to) {
-        const QList<QPointF> fitted = fitRoute(routeInputs(), route, sceneLookup(scene()));
+        const QList<QPointF> fitted = sceneRouter(scene()).fit(routeInputs(), route);
         if (fitted.size() >= 2)
             setRoutePoints(fitted);
         return;
@@ -862,16 +781,7 @@ bool EdgeItem::countEntityCrossings() const
     RouteInputs inputs;
     inputs.fromKey = m_from;
     inputs.toKey = m_to;
-    return crossesEntities(inputs, m_route, sceneLookup(scene()));
-}
-
-bool EdgeItem::crossesEntities(const RouteInputs& inputs, const QList<QPointF>& route, const EntityRectLookup& lookup)
-{
-    if (route.size() < 2)
-        return false;
-    const QRectF bounds = QPolygonF(route).boundingRect().adjusted(-4, -4, 4, 4);
-    const ObstacleSet obstacles = ObstacleSet::fromEntityRects(lookup(bounds, inputs.fromKey, inputs.toKey));
-    return routeMeetsObstacle(route, obstacles);
+    return sceneRouter(scene()).crossesEntities(inputs, m_route);
 }
 
 // ============================================================ slot sides
@@ -1011,7 +921,7 @@ void EdgeItem::chooseBestSides()
         resetSlotsFacing();
         return;
     }
-    const SidePair best = findBestSides(routeInputs(), sceneLookup(scene()));
+    const SidePair best = sceneRouter(scene()).bestSides(routeInputs());
     setSlotSides(best.fromSide, best.toSide);
 }
 
@@ -1019,7 +929,7 @@ bool EdgeItem::tryImproveSlotSides()
 {
     if (!m_from || !m_to || m_from == m_to || !m_fromSlot || !m_toSlot || !scene())
         return false;
-    return applySideAdvice(findSideImprovement(routeInputs(), sceneLookup(scene())));
+    return applySideAdvice(sceneRouter(scene()).sideImprovement(routeInputs()));
 }
 
 bool EdgeItem::applySideAdvice(const SlotSideAdvice& advice)

@@ -135,14 +135,14 @@ private:
 // found at once (they depend on nothing but their own slots and the
 // entities, which stand still), self-relations and the storing follow in
 // order. The busy indicator turns meanwhile.
-void routeEdgesAfresh(const QList<EdgeItem*>& edges, const EdgeItem::EntityRectLookup& lookup)
+void routeEdgesAfresh(const QList<EdgeItem*>& edges, const EdgeRouter& router)
 {
-    std::vector<EdgeItem::RouteInputs> inputs;
+    std::vector<RouteInputs> inputs;
     inputs.reserve(static_cast<size_t>(edges.size()));
     for (const EdgeItem* edge : edges)
         inputs.push_back(edge->routeInputs());
     const std::vector<QList<QPointF>> routes = mapInParallel<QList<QPointF>>(
-        edges.size(), [&inputs, &lookup](qsizetype i) { return EdgeItem::findRouteAround(inputs[static_cast<size_t>(i)], lookup); });
+        edges.size(), [&inputs, &router](qsizetype i) { return router.routeAround(inputs[static_cast<size_t>(i)]); });
     for (qsizetype i = 0; i < edges.size(); ++i) {
         EdgeItem* edge = edges.at(i);
         if (inputs[static_cast<size_t>(i)].valid) {
@@ -681,15 +681,15 @@ void placeEntities(const LayoutNodes& nodes)
 // Sides, then slots spread along them. The sides of every edge are found
 // at once and taken in order.
 void chooseSidesAndSlots(const QList<EdgeItem*>& edges, const QList<EntityItem*>& entities,
-                         const EdgeItem::EntityRectLookup& lookup)
+                         const EdgeRouter& router)
 {
-    std::vector<EdgeItem::RouteInputs> inputs;
+    std::vector<RouteInputs> inputs;
     inputs.reserve(static_cast<size_t>(edges.size()));
     for (const EdgeItem* edge : edges)
         inputs.push_back(edge->routeInputs());
-    const std::vector<SidePair> sides = mapInParallel<SidePair>(edges.size(), [&inputs, &lookup](qsizetype i) {
-        const EdgeItem::RouteInputs& in = inputs[static_cast<size_t>(i)];
-        return in.fromKey ? EdgeItem::findBestSides(in, lookup) : SidePair{};
+    const std::vector<SidePair> sides = mapInParallel<SidePair>(edges.size(), [&inputs, &router](qsizetype i) {
+        const RouteInputs& in = inputs[static_cast<size_t>(i)];
+        return in.fromKey ? router.bestSides(in) : SidePair{};
     });
     for (qsizetype i = 0; i < edges.size(); ++i) {
         EdgeItem* edge = edges.at(i);
@@ -723,7 +723,7 @@ void sortLongestFirst(QList<EdgeItem*>& edges)
 
 // Routes through another entity: new sides for them, fresh slots for their
 // entities and new routes for every edge of those entities.
-void repairRoutesThroughEntities(const QList<EdgeItem*>& edges, const EdgeItem::EntityRectLookup& lookup)
+void repairRoutesThroughEntities(const QList<EdgeItem*>& edges, const EdgeRouter& router)
 {
     EntityList repaired;
     for (EdgeItem* edge : edges) {
@@ -742,7 +742,7 @@ void repairRoutesThroughEntities(const QList<EdgeItem*>& edges, const EdgeItem::
         if (repaired.contains(edge->fromEntity()) || repaired.contains(edge->toEntity()))
             again.append(edge);
     }
-    routeEdgesAfresh(again, lookup);
+    routeEdgesAfresh(again, router);
 }
 
 // What the better side pairs changed: the entities of the edges given
@@ -758,7 +758,7 @@ struct SideChanges
 // The edges whose sides may pay to change, with their indices in edges and
 // their route inputs.
 void sideCandidates(const QList<EdgeItem*>& edges, QList<EdgeItem*>& tried, std::vector<int>& triedAt,
-                    std::vector<EdgeItem::RouteInputs>& inputs)
+                    std::vector<RouteInputs>& inputs)
 {
     for (qsizetype e = 0; e < edges.size(); ++e) {
         EdgeItem* edge = edges.at(e);
@@ -770,7 +770,7 @@ void sideCandidates(const QList<EdgeItem*>& edges, QList<EdgeItem*>& tried, std:
         // from other sides for what the tries cost.
         if (edges.size() > ManyEdges && edge->route().size() <= 4)
             continue;
-        EdgeItem::RouteInputs in = edge->routeInputs();
+        RouteInputs in = edge->routeInputs();
         if (!in.valid || !edge->scene())
             continue;
         tried.append(edge);
@@ -785,15 +785,15 @@ void sideCandidates(const QList<EdgeItem*>& edges, QList<EdgeItem*>& tried, std:
 // only when its route crosses no more of the routes as they stand than the
 // route it replaces. Relationships between the same two entities are not
 // counted: their slots are spread again afterwards so that they nest.
-SideChanges improveSides(const QList<EdgeItem*>& edges, const EdgeItem::EntityRectLookup& lookup)
+SideChanges improveSides(const QList<EdgeItem*>& edges, const EdgeRouter& router)
 {
     QList<EdgeItem*> tried;
     std::vector<int> triedAt;
-    std::vector<EdgeItem::RouteInputs> inputs;
+    std::vector<RouteInputs> inputs;
     sideCandidates(edges, tried, triedAt, inputs);
     const std::vector<SlotSideAdvice> advice = mapInParallel<SlotSideAdvice>(
         tried.size(),
-        [&inputs, &lookup](qsizetype i) { return EdgeItem::findSideImprovement(inputs[static_cast<size_t>(i)], lookup); });
+        [&inputs, &router](qsizetype i) { return router.sideImprovement(inputs[static_cast<size_t>(i)]); });
     QRectF extent;
     for (const EdgeItem* edge : edges)
         extent |= QPolygonF(edge->route()).boundingRect();
@@ -834,7 +834,7 @@ SideChanges improveSides(const QList<EdgeItem*>& edges, const EdgeItem::EntityRe
 // only the edges given other sides, those whose slots the spreading moved,
 // those whose route the improvement replaced and the self-relations (which
 // follow their slots) are routed once more.
-void rerouteChanged(const QList<EdgeItem*>& edges, SideChanges& changes, const EdgeItem::EntityRectLookup& lookup)
+void rerouteChanged(const QList<EdgeItem*>& edges, SideChanges& changes, const EdgeRouter& router)
 {
     for (EntityItem* entity : std::as_const(changes.improved.order)) {
         for (const EdgeItem* edge : spreadEdgeSlots(entity))
@@ -845,7 +845,7 @@ void rerouteChanged(const QList<EdgeItem*>& edges, SideChanges& changes, const E
         if (edge->isSelfRelation() || changes.replaced.contains(edge) || changes.resided.contains(edge))
             again.append(edge);
     }
-    routeEdgesAfresh(again, lookup);
+    routeEdgesAfresh(again, router);
 }
 
 } // namespace
@@ -889,20 +889,20 @@ void ERScene::autoLayout()
     EntityRectIndex index;
     indexEntityRects(index, m_entities);
     const IndexInUse indexInUse(m_entityRectIndex, &index);
-    const EdgeItem::EntityRectLookup lookup = [&index](const QRectF& region, const void* a, const void* b) {
+    const EdgeRouter router([&index](const QRectF& region, const void* a, const void* b) {
         return index.rectsIn(region, a, b);
-    };
+    });
 
-    chooseSidesAndSlots(edges, entities, lookup);
+    chooseSidesAndSlots(edges, entities, router);
     sortLongestFirst(edges);
-    routeEdgesAfresh(edges, lookup);
-    repairRoutesThroughEntities(edges, lookup);
-    SideChanges changes = improveSides(edges, lookup);
-    rerouteChanged(edges, changes, lookup);
+    routeEdgesAfresh(edges, router);
+    repairRoutesThroughEntities(edges, router);
+    SideChanges changes = improveSides(edges, router);
+    rerouteChanged(edges, changes, router);
 
     // Parallel segments of different routes pushed apart, last of all, so
     // that the separation is what is drawn.
-    separateSceneRoutes(entities, edges, index, lookup);
+    separateSceneRoutes(entities, edges, index, router);
     resideCoincidentRoutes(edges);
 
     eventpump::step();

@@ -199,8 +199,8 @@ void settleImportedDiagram(ERScene* scene)
         return;
     EntityRectIndex index;
     indexEntityRects(index, entities);
-    const EdgeItem::EntityRectLookup lookup = [&index](const QRectF& region, const void* a, const void* b) {
+    const EdgeRouter router([&index](const QRectF& region, const void* a, const void* b) {
         return index.rectsIn(region, a, b);
-    };
-    separateSceneRoutes(entities, edges, index, lookup);
+    });
+    separateSceneRoutes(entities, edges, index, router);
 }

@@ -73,24 +73,24 @@ QList<QLineF> segmentsOf(const RoutePoints& route)
 // region, its entities and the segments of the other routes in it.
 struct Search
 {
-    EdgeItem::RouteInputs inputs;
+    RouteInputs inputs;
     EntityRouteRequest request;
     QList<QLineF> taken;
     QList<QLineF> sidestep;
 };
 
-Search prepareSearch(const EdgeItem::EntityRectLookup& lookup, const EdgeItem::RouteInputs& edge,
+Search prepareSearch(const EdgeRouter& router, const RouteInputs& edge,
                      const QList<RoutePoints>& now, qsizetype k)
 {
     Search search;
     search.inputs = edge;
-    const EdgeItem::RouteInputs& inputs = search.inputs;
+    const RouteInputs& inputs = search.inputs;
     EntityRouteRequest& request = search.request;
-    request = EdgeItem::routeRequest(inputs);
+    request = EdgeRouter::request(inputs);
     request.searchRegion = routeObstacleRegion(inputs.fromRect, inputs.toRect)
                                .united(QPolygonF(now.at(k)).boundingRect())
                                .adjusted(-RegionMargin, -RegionMargin, RegionMargin, RegionMargin);
-    request.obstacles = ObstacleSet::fromEntityRects(lookup(request.searchRegion, inputs.fromKey, inputs.toKey));
+    request.obstacles = ObstacleSet::fromEntityRects(router.entityRectsIn(request.searchRegion, inputs.fromKey, inputs.toKey));
     for (qsizetype r = 0; r < now.size(); ++r) {
         if (r == k)
             continue;
@@ -110,7 +110,7 @@ Search prepareSearch(const EdgeItem::EntityRectLookup& lookup, const EdgeItem::R
 // The next way for the edge, with room beside the lines that the route
 // given lies on: empty when there is none, or nothing new to make room
 // beside.
-RoutePoints searchAgain(const EdgeItem::EntityRectLookup& lookup, Search& search, const RoutePoints& route)
+RoutePoints searchAgain(const EdgeRouter& router, Search& search, const RoutePoints& route)
 {
     const qsizetype had = search.sidestep.size();
     for (const QLineF& segment : std::as_const(search.taken)) {
@@ -122,7 +122,7 @@ RoutePoints searchAgain(const EdgeItem::EntityRectLookup& lookup, Search& search
     const RoutePoints found = routeOffTakenLines(search.request, search.taken, search.sidestep);
     if (found.size() < 2)
         return {};
-    return EdgeItem::fitRoute(search.inputs, found, lookup);
+    return router.fit(search.inputs, found);
 }
 
 // A new way for an edge, and the crossings it adds against the routes as
@@ -136,17 +136,17 @@ struct Found
 // The ways for edge k against the routes as they are now, until one lies
 // on no line with another route; none when a way is too long or runs
 // through an entity first.
-Found findNewWay(const EdgeItem::EntityRectLookup& lookup, const EdgeItem::RouteInputs& inputs,
+Found findNewWay(const EdgeRouter& router, const RouteInputs& inputs,
                  const QList<RoutePoints>& routes, qsizetype k)
 {
-    Search search = prepareSearch(lookup, inputs, routes, k);
+    Search search = prepareSearch(router, inputs, routes, k);
     const RoutePoints& before = routes.at(k);
     const double longest = LongerAtMost * routeLength(before) + LongerBy;
     RoutePoints candidate = before;
     for (int attempt = 0; attempt < WaysTried; ++attempt) {
-        candidate = searchAgain(lookup, search, candidate);
+        candidate = searchAgain(router, search, candidate);
         if (candidate.size() < 2 || routeLength(candidate) > longest
-            || EdgeItem::crossesEntities(search.inputs, candidate, lookup))
+            || router.crossesEntities(search.inputs, candidate))
             break;
         if (!onAnyLine(candidate, search.taken))
             return Found{candidate, crossings(candidate, search.taken) - crossings(before, search.taken)};
@@ -188,7 +188,7 @@ void keepNewWays(const QList<EdgeItem*>& edges, QList<RoutePoints>& routes, cons
 
 } // namespace
 
-void rerouteOffTakenLines(const QList<EdgeItem*>& edges, const EdgeItem::EntityRectLookup& lookup)
+void rerouteOffTakenLines(const QList<EdgeItem*>& edges, const EdgeRouter& router)
 {
     QList<RoutePoints> routes;
     routes.reserve(edges.size());
@@ -198,11 +198,11 @@ void rerouteOffTakenLines(const QList<EdgeItem*>& edges, const EdgeItem::EntityR
     // What the searches read of the items is read here, on the GUI thread:
     // the helpers below see these values only.
     QList<qsizetype> candidates;
-    std::vector<EdgeItem::RouteInputs> inputs;
+    std::vector<RouteInputs> inputs;
     for (qsizetype k = 0; k < edges.size(); ++k) {
         if (!stuck[static_cast<size_t>(k)] || edges.at(k)->isSelfRelation() || routes.at(k).size() < 2)
             continue;
-        EdgeItem::RouteInputs in = edges.at(k)->routeInputs();
+        RouteInputs in = edges.at(k)->routeInputs();
         if (!in.valid)
             continue;
         candidates.append(k);
@@ -212,7 +212,7 @@ void rerouteOffTakenLines(const QList<EdgeItem*>& edges, const EdgeItem::EntityR
     // as they are now; whether a way found is kept is decided after, in
     // order, against the routes that were given new ways before it.
     const std::vector<Found> found = mapInParallel<Found>(candidates.size(), [&](qsizetype i) {
-        return findNewWay(lookup, inputs[static_cast<size_t>(i)], routes, candidates.at(i));
+        return findNewWay(router, inputs[static_cast<size_t>(i)], routes, candidates.at(i));
     }, 2, 1);
     keepNewWays(edges, routes, candidates, found);
 }

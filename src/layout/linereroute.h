@@ -15,4 +15,4 @@
 // crosses the others no more often than the old ones did. The searches run
 // on several threads; what is kept is decided in edge order, so the result
 // is that of a plain loop.
-void rerouteOffTakenLines(const QList<EdgeItem*>& edges, const EdgeItem::EntityRectLookup& lookup);
+void rerouteOffTakenLines(const QList<EdgeItem*>& edges, const EdgeRouter& router);

@@ -147,25 +147,25 @@ struct SeparationOutcome
 
 // Each changed route fitted to its slots and checked against the entities,
 // all at once.
-std::vector<SeparationOutcome> fitSeparated(const QList<qsizetype>& moved, const std::vector<EdgeItem::RouteInputs>& inputs,
+std::vector<SeparationOutcome> fitSeparated(const QList<qsizetype>& moved, const std::vector<RouteInputs>& inputs,
                                             const QList<RoutePoints>& snapshot, const QList<RoutePoints>& working,
-                                            const EdgeItem::EntityRectLookup& lookup)
+                                            const EdgeRouter& router)
 {
     return mapInParallel<SeparationOutcome>(moved.size(), [&](qsizetype i) {
         const qsizetype k = moved.at(i);
-        const EdgeItem::RouteInputs& in = inputs[static_cast<size_t>(i)];
+        const RouteInputs& in = inputs[static_cast<size_t>(i)];
         SeparationOutcome outcome;
         outcome.kept = endsKeepTheirWay(snapshot.at(k), working.at(k));
         if (!in.valid || !outcome.kept)
             return outcome;
         RoutePoints now = in.route;
-        const RoutePoints fitted = EdgeItem::fitRoute(in, working.at(k), lookup);
+        const RoutePoints fitted = router.fit(in, working.at(k));
         if (fitted.size() >= 2) {
             now = fitted;
             outcome.stored = true;
         }
-        if (EdgeItem::crossesEntities(in, now, lookup)) {
-            const RoutePoints back = EdgeItem::fitRoute(in, snapshot.at(k), lookup);
+        if (router.crossesEntities(in, now)) {
+            const RoutePoints back = router.fit(in, snapshot.at(k));
             if (back.size() >= 2) {
                 now = back;
                 outcome.stored = true;
@@ -182,20 +182,20 @@ std::vector<SeparationOutcome> fitSeparated(const QList<qsizetype>& moved, const
 // asks for another round (marked in again), in which it passes the other
 // way or stands still. Whether any did.
 bool separationRound(const QList<EdgeItem*>& edges, const std::vector<char>& roundStates, std::vector<char>& states,
-                     std::vector<char>& again, const SegmentBlocked& blocked, const EdgeItem::EntityRectLookup& lookup)
+                     std::vector<char>& again, const SegmentBlocked& blocked, const EdgeRouter& router)
 {
     const QList<RoutePoints> snapshot = routesOf(edges);
     QList<RoutePoints> working = snapshot;
     separateParallelSegments(working, roundStates, blocked);
     QList<qsizetype> moved;
-    std::vector<EdgeItem::RouteInputs> inputs;
+    std::vector<RouteInputs> inputs;
     for (qsizetype k = 0; k < edges.size(); ++k) {
         if (working.at(k) == snapshot.at(k))
             continue;
         moved.append(k);
         inputs.push_back(edges.at(k)->routeInputs());
     }
-    const std::vector<SeparationOutcome> outcomes = fitSeparated(moved, inputs, snapshot, working, lookup);
+    const std::vector<SeparationOutcome> outcomes = fitSeparated(moved, inputs, snapshot, working, router);
     bool changed = false;
     for (qsizetype i = 0; i < moved.size(); ++i) {
         const qsizetype k = moved.at(i);
@@ -222,7 +222,7 @@ bool separationRound(const QList<EdgeItem*>& edges, const std::vector<char>& rou
 }
 
 // Parallel segments of different routes pushed apart, in rounds.
-void pushApart(const QList<EdgeItem*>& edges, const SegmentBlocked& blocked, const EdgeItem::EntityRectLookup& lookup)
+void pushApart(const QList<EdgeItem*>& edges, const SegmentBlocked& blocked, const EdgeRouter& router)
 {
     std::vector<char> states(static_cast<size_t>(edges.size()), SeparationFree);
     std::vector<char> again(static_cast<size_t>(edges.size()), 1);
@@ -237,7 +237,7 @@ void pushApart(const QList<EdgeItem*>& edges, const SegmentBlocked& blocked, con
             }
         }
         std::fill(again.begin(), again.end(), 0);
-        if (!separationRound(edges, roundStates, states, again, blocked, lookup))
+        if (!separationRound(edges, roundStates, states, again, blocked, router))
             break;
     }
 }
@@ -378,13 +378,13 @@ void nudgeSceneRoutes(const QList<EntityItem*>& entities, const QList<EdgeItem*>
 } // namespace
 
 void separateSceneRoutes(const QList<EntityItem*>& entities, const QList<EdgeItem*>& edges, const EntityRectIndex& index,
-                         const EdgeItem::EntityRectLookup& lookup)
+                         const EdgeRouter& router)
 {
     const SegmentBlocked blocked = entityBlocks(edges, index);
-    pushApart(edges, blocked, lookup);
+    pushApart(edges, blocked, router);
     nudgeSceneRoutes(entities, edges, blocked);
     for (int round = 0; round < RerouteRounds; ++round)
-        rerouteOffTakenLines(edges, lookup);
+        rerouteOffTakenLines(edges, router);
 }
 
 void indexEntityRects(EntityRectIndex& index, const QList<EntityItem*>& entities)

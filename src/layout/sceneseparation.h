@@ -17,9 +17,9 @@ class EntityRectIndex;
 // to a free line nearby (a first or last segment taking its slot along its
 // side), and routes still on one line with another look for another way
 // (rerouteOffTakenLines, two rounds). The entities stand still; index holds
-// their rectangles and lookup answers from it.
+// their rectangles and router looks them up there.
 void separateSceneRoutes(const QList<EntityItem*>& entities, const QList<EdgeItem*>& edges, const EntityRectIndex& index,
-                         const EdgeItem::EntityRectLookup& lookup);
+                         const EdgeRouter& router);
 
 // Builds index over the scene bounding rectangles of the visible entities
 // of the list, each keyed by its entity.

@@ -709,9 +709,9 @@ private Q_SLOTS:
         const QList<EntityItem*> entities = scene.entityItems();
         EntityRectIndex index;
         indexEntityRects(index, entities);
-        separateSceneRoutes(entities, edges, index, [&index](const QRectF& region, const void* a, const void* b) {
+        separateSceneRoutes(entities, edges, index, EdgeRouter([&index](const QRectF& region, const void* a, const void* b) {
             return index.rectsIn(region, a, b);
-        });
+        }));
         const QList<RoutePoints> routes{edges.at(0)->route(), edges.at(1)->route(), edges.at(2)->route()};
         for (int i = 0; i < 3; ++i)
             QCOMPARE(coincidentSegmentPairs(routes, i), 0);

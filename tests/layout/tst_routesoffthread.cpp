@@ -78,11 +78,11 @@ void TestRoutesOffThread::threadsAnswerAsTheEdge()
         rects.append(entity->sceneBoundingRect());
     }
     index.build(keys, rects);
-    const EdgeItem::EntityRectLookup lookup = [&index](const QRectF& region, const void* a, const void* b) {
+    const EdgeRouter router([&index](const QRectF& region, const void* a, const void* b) {
         return index.rectsIn(region, a, b);
-    };
+    });
 
-    std::vector<EdgeItem::RouteInputs> inputs;
+    std::vector<RouteInputs> inputs;
     for (const EdgeItem* edge : edges)
         inputs.push_back(edge->routeInputs());
     const size_t n = inputs.size();
@@ -99,9 +99,9 @@ void TestRoutesOffThread::threadsAnswerAsTheEdge()
                 const size_t i = (k + static_cast<size_t>(t) * n / 4) % n;
                 if (!inputs[i].valid)
                     continue;
-                routes[i] = EdgeItem::findRouteAround(inputs[i], lookup);
-                sides[i] = EdgeItem::findBestSides(inputs[i], lookup);
-                crossing[i] = EdgeItem::crossesEntities(inputs[i], routes[i], lookup);
+                routes[i] = router.routeAround(inputs[i]);
+                sides[i] = router.bestSides(inputs[i]);
+                crossing[i] = router.crossesEntities(inputs[i], routes[i]);
             }
         });
     }

@@ -1,0 +1,106 @@
+#include "edges/edgerouter.h"
+
+#include "edges/routechecks.h"
+#include "edges/routegeometry.h"
+
+#include <QPolygonF>
+
+#include <utility>
+
+EdgeRouter::EdgeRouter(EntityRectLookup lookup)
+    : m_lookup(std::move(lookup))
+{
+}
+
+EntityRouteRequest EdgeRouter::request(const RouteInputs& inputs)
+{
+    EntityRouteRequest request;
+    request.from = inputs.from;
+    request.to = inputs.to;
+    request.fromSide = inputs.fromSide;
+    request.toSide = inputs.toSide;
+    request.fromRect = inputs.fromRect;
+    request.toRect = inputs.toRect;
+    return request;
+}
+
+QList<QRectF> EdgeRouter::entityRectsIn(const QRectF& region, const void* a, const void* b) const
+{
+    return m_lookup(region, a, b);
+}
+
+ObstacleSet EdgeRouter::obstaclesOf(const RouteInputs& inputs) const
+{
+    return ObstacleSet::fromEntityRects(
+        m_lookup(routeObstacleRegion(inputs.fromRect, inputs.toRect), inputs.fromKey, inputs.toKey));
+}
+
+EntityRouteRequest EdgeRouter::requestOf(const RouteInputs& inputs) const
+{
+    EntityRouteRequest result = request(inputs);
+    result.obstacles = obstaclesOf(inputs);
+    return result;
+}
+
+// One gathering of the obstacles serves the route and its check.
+QList<QPointF> EdgeRouter::routeAround(const RouteInputs& inputs) const
+{
+    if (!inputs.valid)
+        return {};
+    EntityRouteRequest request = requestOf(inputs);
+    QList<QPointF> fitted = fitRouteToEntities(routeTwoEntities(request), request);
+    if (fitted.size() < 2 || !routeMeetsObstacle(fitted, request.obstacles))
+        return fitted;
+    // No route leaves a slot that another entity covers: nothing to look for.
+    bool slotCovered = false;
+    for (const QPointF& p : {request.from, request.to, fromStubPoint(request), toStubPoint(request)}) {
+        request.obstacles.forEachIn(QRectF(p, QSizeF(0, 0)), [&slotCovered, &p](const QRectF& r) {
+            const QRectF n = r.normalized();
+            if (n.left() < p.x() && p.x() < n.right() && n.top() < p.y() && p.y() < n.bottom())
+                slotCovered = true;
+        });
+    }
+    for (const double reach : {640.0, 2400.0}) {
+        if (slotCovered || !routeMeetsObstacle(fitted, request.obstacles))
+            break;
+        const QRectF region = routeObstacleRegion(request.fromRect, request.toRect).adjusted(-reach, -reach, reach, reach);
+        EntityRouteRequest wider = request;
+        wider.searchRegion = region;
+        wider.obstacles = ObstacleSet::fromEntityRects(m_lookup(region, inputs.fromKey, inputs.toKey));
+        const QList<QPointF> around = fitRouteToEntities(routeTwoEntities(wider), wider);
+        if (around.size() >= 2 && countObstacleHits(around, wider.obstacles) < countObstacleHits(fitted, wider.obstacles)) {
+            fitted = around;
+            request = wider;
+        }
+    }
+    return fitted;
+}
+
+QList<QPointF> EdgeRouter::fit(const RouteInputs& inputs, const QList<QPointF>& route) const
+{
+    if (!inputs.valid || route.size() < 2)
+        return {};
+    return fitRouteToEntities(route, requestOf(inputs));
+}
+
+bool EdgeRouter::crossesEntities(const RouteInputs& inputs, const QList<QPointF>& route) const
+{
+    if (route.size() < 2)
+        return false;
+    const QRectF bounds = QPolygonF(route).boundingRect().adjusted(-4, -4, 4, 4);
+    const ObstacleSet obstacles = ObstacleSet::fromEntityRects(m_lookup(bounds, inputs.fromKey, inputs.toKey));
+    return routeMeetsObstacle(route, obstacles);
+}
+
+SidePair EdgeRouter::bestSides(const RouteInputs& inputs) const
+{
+    return chooseBestSidePair(inputs.fromRect, inputs.toRect, obstaclesOf(inputs));
+}
+
+SlotSideAdvice EdgeRouter::sideImprovement(const RouteInputs& inputs) const
+{
+    if (!inputs.valid)
+        return {};
+    return improveSlotSides(inputs.fromRect, inputs.toRect, inputs.from, inputs.to,
+                            SidePair{inputs.fromSide, inputs.toSide}, inputs.route, obstaclesOf(inputs));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "edges/entityrouter.h"
+#include "edges/sidechoice.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+
+#include <functional>
+
+// What the routes and side choices of a connector between two different
+// entities depend on, as plain values: gathered from the canvas on the GUI
+// thread, they let the answers for many connectors be found at once on
+// other threads and then be applied in order.
+struct RouteInputs
+{
+    // The rectangles and keys are set when both ends are present and
+    // distinct; valid (and the rest) when both slots exist as well.
+    bool valid = false;
+    QPointF from; // scene position of the from-slot
+    QPointF to;
+    int fromSide = 0;
+    int toSide = 0;
+    QRectF fromRect; // scene bounding rectangles of the two entities
+    QRectF toRect;
+    const void* fromKey = nullptr; // the two entities, as keys of a lookup
+    const void* toKey = nullptr;
+    QList<QPointF> route; // the stored route
+};
+
+// The scene bounding rectangles of the entities that meet a region, without
+// the two keyed ones, in a fixed order; called from any thread.
+using EntityRectLookup = std::function<QList<QRectF>(const QRectF& region, const void* a, const void* b)>;
+
+// The router of connectors between entities: fed the entities' rectangles
+// (through a lookup) and the ends of a connector (RouteInputs), it answers
+// with routes and side pairs. It knows rectangles, slots and routes only;
+// the canvas gathers the inputs, applies the answers and repaints. All
+// members are const and may be called from several threads at once while
+// the lookup answers alike.
+class EdgeRouter
+{
+public:
+    explicit EdgeRouter(EntityRectLookup lookup);
+
+    // The ends, sides and rectangles of a route request between the slots;
+    // the obstacles and search region are the caller's.
+    static EntityRouteRequest request(const RouteInputs& inputs);
+
+    // The scene rectangles of the entities that meet region, without the
+    // two keyed ones.
+    QList<QRectF> entityRectsIn(const QRectF& region, const void* a, const void* b) const;
+
+    // A fresh route around the entities (empty: keep the route). Where every
+    // route near the pair runs through an entity, the search looks further
+    // out, twice at the most.
+    QList<QPointF> routeAround(const RouteInputs& inputs) const;
+    // A candidate route fitted to the slots, re-routed when it does not fit
+    // (empty: keep the route).
+    QList<QPointF> fit(const RouteInputs& inputs, const QList<QPointF>& route) const;
+    // Whether route runs through an entity other than the two keyed ones.
+    bool crossesEntities(const RouteInputs& inputs, const QList<QPointF>& route) const;
+    // The best side pair for the two rectangles.
+    SidePair bestSides(const RouteInputs& inputs) const;
+    // A better route or side pair when one gains more than 12.
+    SlotSideAdvice sideImprovement(const RouteInputs& inputs) const;
+
+private:
+    ObstacleSet obstaclesOf(const RouteInputs& inputs) const;
+    EntityRouteRequest requestOf(const RouteInputs& inputs) const;
+
+    EntityRectLookup m_lookup;
+};
