@@ -15,7 +15,7 @@
 #include "interchange/importsummary.h"
 #include "interchange/mermaidreader.h"
 #include "model/filelimits.h"
-#include "layout/edgeslots.h"
+#include "layout/importplacement.h"
 #include "recognition/diagramrecognition.h"
 #include "recognition/recognizedimport.h"
 

@@ -3,12 +3,13 @@
 // before the diagram is shown, and the edges are spread, routed and pushed
 // apart where they run on one line.
 
-#include "layout/edgeslots.h"
+#include "layout/importplacement.h"
 
 #include "diagram/entityitem.h"
 #include "diagram/erscene.h"
 #include "edges/edgeitem.h"
 #include "layout/componentlayout.h"
+#include "layout/edgeslots.h"
 #include "layout/entityrectindex.h"
 #include "layout/sceneseparation.h"
 
@@ -76,17 +77,6 @@ void importedGraph(ERScene* scene, QList<EntityItem*>& entities, LayoutNodes& no
     }
 }
 
-bool anyOverlap(const LayoutNodes& nodes)
-{
-    for (qsizetype a = 0; a < nodes.size(); ++a) {
-        for (qsizetype b = a + 1; b < nodes.size(); ++b) {
-            if (nodesOverlap(nodes.at(a), nodes.at(b)))
-                return true;
-        }
-    }
-    return false;
-}
-
 // The entities still on top of others after settling, put in rows below
 // all the others, so that none is hidden however the settling ended.
 void rowUpOverlapping(LayoutNodes& nodes)
@@ -131,7 +121,7 @@ QSet<const EntityItem*> settleAndMove(LayoutNodes& nodes)
     const double roundLooks = pairs * SettleSweepsPerRound;
     const int rounds = int(std::clamp(SettlePairLooks / roundLooks, 1.0, double(SettleRounds)));
     settleOverlaps(nodes, ImportGapX, ImportGapY, rounds);
-    if (rounds < SettleRounds && anyOverlap(nodes))
+    if (rounds < SettleRounds && hasOverlap(nodes))
         rowUpOverlapping(nodes);
     const bool wasSuspended = EdgeItem::isRoutingSuspended();
     EdgeItem::setRoutingSuspended(true);
@@ -188,7 +178,7 @@ void settleImportedDiagram(ERScene* scene)
         return;
 
     // Only an import with overlapping entities is moved.
-    const QSet<const EntityItem*> moved = anyOverlap(nodes) ? settleAndMove(nodes) : QSet<const EntityItem*>();
+    const QSet<const EntityItem*> moved = hasOverlap(nodes) ? settleAndMove(nodes) : QSet<const EntityItem*>();
     rerouteImported(entities, edges, moved);
 
     // Routes of the importers' grids run along the same rows and columns:

@@ -157,9 +157,9 @@ Found findNewWay(const EdgeRouter& router, const RouteInputs& inputs,
 // Keeps the new ways in order. Crossings a new route adds are allowed
 // against those that other new routes saved, so that the drawing crosses
 // no more than before: the routes that add none go first.
-void keepNewWays(const QList<EdgeItem*>& edges, QList<RoutePoints>& routes, const QList<qsizetype>& candidates,
-                 const std::vector<Found>& found)
+QList<qsizetype> keepNewWays(QList<RoutePoints>& routes, const QList<qsizetype>& candidates, const std::vector<Found>& found)
 {
+    QList<qsizetype> changed;
     int saved = 0;
     QList<QLineF> changedBefore;
     QList<QLineF> changedAfter;
@@ -182,37 +182,28 @@ void keepNewWays(const QList<EdgeItem*>& edges, QList<RoutePoints>& routes, cons
         changedBefore += segmentsOf(routes.at(k));
         changedAfter += segmentsOf(candidate);
         routes[k] = candidate;
-        edges.at(k)->setRoutePoints(candidate);
+        changed.append(k);
     }
+    return changed;
 }
 
 } // namespace
 
-void rerouteOffTakenLines(const QList<EdgeItem*>& edges, const EdgeRouter& router)
+QList<qsizetype> rerouteOffTakenLines(QList<RoutePoints>& routes, const std::vector<RouteInputs>& inputs,
+                                      const EdgeRouter& router)
 {
-    QList<RoutePoints> routes;
-    routes.reserve(edges.size());
-    for (const EdgeItem* edge : edges)
-        routes.append(edge->route());
     const std::vector<char> stuck = routesOnOneLine(routes);
-    // What the searches read of the items is read here, on the GUI thread:
-    // the helpers below see these values only.
     QList<qsizetype> candidates;
-    std::vector<RouteInputs> inputs;
-    for (qsizetype k = 0; k < edges.size(); ++k) {
-        if (!stuck[static_cast<size_t>(k)] || edges.at(k)->isSelfRelation() || routes.at(k).size() < 2)
-            continue;
-        RouteInputs in = edges.at(k)->routeInputs();
-        if (!in.valid)
-            continue;
-        candidates.append(k);
-        inputs.push_back(std::move(in));
+    for (qsizetype k = 0; k < routes.size(); ++k) {
+        if (stuck[static_cast<size_t>(k)] && routes.at(k).size() >= 2 && inputs[static_cast<size_t>(k)].valid)
+            candidates.append(k);
     }
     // The searches of each edge run on several threads against the routes
     // as they are now; whether a way found is kept is decided after, in
     // order, against the routes that were given new ways before it.
     const std::vector<Found> found = mapInParallel<Found>(candidates.size(), [&](qsizetype i) {
-        return findNewWay(router, inputs[static_cast<size_t>(i)], routes, candidates.at(i));
+        const qsizetype k = candidates.at(i);
+        return findNewWay(router, inputs[static_cast<size_t>(k)], routes, k);
     }, 2, 1);
-    keepNewWays(edges, routes, candidates, found);
+    return keepNewWays(routes, candidates, found);
 }

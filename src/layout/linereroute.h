@@ -1,8 +1,11 @@
 #pragma once
 
-#include "edges/edgeitem.h"
+#include "edges/edgerouter.h"
+#include "layout/routeseparation.h"
 
 #include <QList>
+
+#include <vector>
 
 // Routes still on one line with another after the separation and the
 // nudge, mostly long ones that share a corridor with others, look for a way
@@ -14,5 +17,8 @@
 // is at most half as long again (plus 240) and, all new routes together,
 // crosses the others no more often than the old ones did. The searches run
 // on several threads; what is kept is decided in edge order, so the result
-// is that of a plain loop.
-void rerouteOffTakenLines(const QList<EdgeItem*>& edges, const EdgeRouter& router);
+// is that of a plain loop. inputs hold the ends of each route (an invalid
+// one is left alone); the routes given new ways are changed in place and
+// their numbers returned in the order they were kept.
+QList<qsizetype> rerouteOffTakenLines(QList<RoutePoints>& routes, const std::vector<RouteInputs>& inputs,
+                                      const EdgeRouter& router);

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "edges/edgeitem.h"
+#include "edges/edgerouter.h"
 
 #include <QList>
 
+class EdgeItem;
 class EntityItem;
 class EntityRectIndex;
 
