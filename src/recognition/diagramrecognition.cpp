@@ -440,7 +440,13 @@ RecognizedDiagram recognizeDiagram(const QString& path, QString* error, const QS
         }
         QByteArray svg;
         RecognizedDiagram drawn;
-        const bool read = readSvgShapes(path, drawn, &svg);
+        QString beyond;
+        const bool read = readSvgShapes(path, drawn, &svg, &beyond);
+        // Too deep or too large to read is too large to render as well.
+        if (!beyond.isEmpty()) {
+            setError(error, beyond);
+            return result;
+        }
         QRectF viewBox;
         // The rendering is made only when text has to be read from it.
         const bool textMissing = std::any_of(drawn.entities.cbegin(), drawn.entities.cend(), [](const RecognizedEntity& e) {

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -357,10 +358,15 @@ QByteArray svgWithoutExternalReferences(const QByteArray& svg, int* elements)
         return !value.startsWith(QLatin1Char('#')) && !value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
     };
     int skipping = 0;  // depth inside a dropped element
+    int depth = 0;
     qint64 tokens = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         letEventsRun(tokens);
+        if (token == QXmlStreamReader::StartElement && ++depth > MaxSvgDepth)
+            return QByteArray();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
         if (skipping > 0) {
             if (token == QXmlStreamReader::StartElement)
                 ++skipping;
@@ -424,19 +430,30 @@ public:
     {
     }
 
-    void read()
+    // Reads the whole drawing; false, with the sentence in refusal, when it
+    // nests too deep or holds too many elements (nothing more is read then).
+    bool read(QString& refusal)
     {
         qint64 tokens = 0;
+        int depth = 0;
+        int elements = 0;
         while (!m_reader.atEnd()) {
             const QXmlStreamReader::TokenType token = m_reader.readNext();
             letEventsRun(tokens);
-            if (token == QXmlStreamReader::StartElement)
+            if (token == QXmlStreamReader::StartElement) {
+                if (++depth > MaxSvgDepth || ++elements > MaxSvgElements) {
+                    refusal = depth > MaxSvgDepth ? svgDepthText() : svgElementsText();
+                    return false;
+                }
                 startElement();
-            else if (token == QXmlStreamReader::Characters && m_text.inText)
+            } else if (token == QXmlStreamReader::Characters && m_text.inText) {
                 m_text.buffer.append(m_reader.text());
-            else if (token == QXmlStreamReader::EndElement)
+            } else if (token == QXmlStreamReader::EndElement) {
+                --depth;
                 endElement();
+            }
         }
+        return true;
     }
 
     SvgShapeLists shapes;
@@ -674,22 +691,41 @@ RecognizedEntity entityOfBox(const QRectF& box, const SvgDrawingReader& drawing,
 
 } // namespace
 
-bool readSvgShapes(const QString& path, RecognizedDiagram& out, QByteArray* document)
+QString svgDepthText()
+{
+    return QStringLiteral("The drawing cannot be read: its elements nest over %1 levels deep; at most %1 are "
+                          "supported.")
+        .arg(MaxSvgDepth);
+}
+
+QString svgElementsText()
+{
+    return QStringLiteral("The drawing is too large to read: it holds over %1 elements; at most %1 are supported.")
+        .arg(QLocale(QLocale::English).toString(MaxSvgElements));
+}
+
+bool readSvgShapes(const QString& path, RecognizedDiagram& out, QByteArray* document, QString* refusal)
 {
     // readSvgDocument opens only a regular file within the limit: opening
     // a pipe waits.
     const QByteArray svg = readSvgDocument(path);
     if (document)
         *document = svg;
-    return !svg.isEmpty() && readSvgShapesFromData(svg, out);
+    return !svg.isEmpty() && readSvgShapesFromData(svg, out, refusal);
 }
 
-bool readSvgShapesFromData(const QByteArray& svg, RecognizedDiagram& out)
+bool readSvgShapesFromData(const QByteArray& svg, RecognizedDiagram& out, QString* refusal)
 {
     out.arrowMarkers.clear();
     out.barMarkers.clear();
     SvgDrawingReader drawing(svg, out);
-    drawing.read();
+    QString beyond;
+    if (!drawing.read(beyond)) {
+        out = RecognizedDiagram();
+        if (refusal)
+            *refusal = beyond;
+        return false;
+    }
 
     const QList<QRectF> boxes = tableBoxes(drawing);
     const QList<RecognizedText>& runs = drawing.runs;

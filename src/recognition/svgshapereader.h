@@ -19,6 +19,15 @@ class QXmlStreamReader;
 
 // Drawings (plain or inflated) larger than this are not read.
 constexpr qint64 MaxSvgDocumentBytes = kMaxInflatedPayloadBytes;
+// Nor are drawings whose elements nest deeper than this, or that hold more
+// elements: the XML reader's own state grows with the depth, and what is
+// kept of the elements with their number, long before the size limit.
+constexpr int MaxSvgDepth = 256;
+constexpr int MaxSvgElements = 1000000;
+
+// The sentence for a drawing found to pass MaxSvgDepth or MaxSvgElements.
+QString svgDepthText();
+QString svgElementsText();
 
 // The SVG text of the file at path; a gzip-compressed drawing (SVGZ) is
 // inflated, but never beyond MaxSvgDocumentBytes. Empty when the file
@@ -29,16 +38,20 @@ QByteArray readSvgDocument(const QString& path);
 // linking to files or URLs (images, uses; data: URIs and references within
 // the document stay), style sheet instructions and the document type.
 // What follows a malformed part is dropped. Render only this. elements,
-// when given, receives the number of elements kept.
+// when given, receives the number of elements kept. Empty for a drawing
+// that nests deeper than MaxSvgDepth.
 QByteArray svgWithoutExternalReferences(const QByteArray& svg, int* elements = nullptr);
 
 // Reads the drawing at path (readSvgDocument) into out; false when it holds
 // neither boxes nor text, or is not a regular file within the size limit.
 // document, when given, receives the drawing's text, so that whatever else
-// is made of it (a rendering) comes from the same read.
-bool readSvgShapes(const QString& path, RecognizedDiagram& out, QByteArray* document = nullptr);
+// is made of it (a rendering) comes from the same read. A drawing beyond
+// MaxSvgDepth or MaxSvgElements is not read on: false, with the sentence in
+// refusal (when given).
+bool readSvgShapes(const QString& path, RecognizedDiagram& out, QByteArray* document = nullptr,
+                   QString* refusal = nullptr);
 // The same from the text of a drawing.
-bool readSvgShapesFromData(const QByteArray& svg, RecognizedDiagram& out);
+bool readSvgShapesFromData(const QByteArray& svg, RecognizedDiagram& out, QString* refusal = nullptr);
 
 // An SVG transform list (translate, scale, rotate, matrix) as one transform.
 QTransform parseSvgTransform(const QString& value);

@@ -75,6 +75,23 @@ QByteArray diagramText(const QByteArray& entities, const QByteArray& edges = "[]
     return "{\"type\":\"er-diagram\",\"entities\":" + entities + ",\"edges\":" + edges + '}';
 }
 
+// bytes in gzip framing, as an .svgz holds them.
+QByteArray gzipped(const QByteArray& bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(status == Z_STREAM_END ? qsizetype(stream.total_out) : 0);
+    deflateEnd(&stream);
+    return out;
+}
+
 QStringList entityTitles(const QJsonObject& diagram)
 {
     QStringList titles;
@@ -338,6 +355,14 @@ void TestHostileFiles::hugeImportsAreRefused_data()
         << "actionImport_from_Drawio" << "drawio" << pages + "</mxfile>"
         << "Import from draw.io: The file is too large to open: its pages hold over 256 MiB once inflated; at most "
            "256 MiB are supported.";
+    // Groups nested far deeper than any drawing, refused before the reader's
+    // state grows with them; compressed, the same from a small file.
+    const QByteArray nested = "<svg xmlns=\"http://www.w3.org/2000/svg\">" + QByteArray("<g>").repeated(20000)
+        + "<rect width=\"120\" height=\"60\"/>" + QByteArray("</g>").repeated(20000) + "</svg>";
+    const QString tooDeep = QStringLiteral("Import from Image: The drawing cannot be read: its elements nest over 256 "
+                                           "levels deep; at most 256 are supported.");
+    QTest::newRow("SVG of 20,000 nested groups") << "actionImport_from_Image" << "svg" << nested << tooDeep;
+    QTest::newRow("SVGZ of 20,000 nested groups") << "actionImport_from_Image" << "svgz" << gzipped(nested) << tooDeep;
     // Pipes and devices are refused unopened: opening a pipe waits for ever.
     const QString notRegular = QStringLiteral(" is not a regular file (it is a device, a pipe or a socket); only "
                                               "regular files are read and written.");
