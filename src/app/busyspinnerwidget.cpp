@@ -1,6 +1,9 @@
 #include "app/busyspinnerwidget.h"
 
+#include "app/dialoghooks.h"
 #include "model/eventpump.h"
+
+#include <QCoreApplication>
 
 #include <QDebug>
 #include <QEvent>
@@ -132,20 +135,69 @@ void BusySpinnerWidget::finish(std::function<void()> first, std::function<void()
         second();
 }
 
-void BusySpinnerWidget::run(std::function<void()> work, std::function<void()> done)
+void BusySpinnerWidget::run(std::function<void()> work, std::function<void()> done,
+                            std::function<void(const QString& sentence)> failed)
 {
     if (active || guiJobPending)
         return;
     start();
     guiJobPending = true;
-    QTimer::singleShot(0, this, [this, work, done] {
+    QTimer::singleShot(0, this, [this, work, done, failed] {
         guiJobPending = false;
+        // An exception that left this call would pass through the event
+        // loop and end the process, with it the user's unsaved work.
+        Failure failure;
         if (work) {
             const eventpump::Scope pumping;
-            work();
+            runCaught(work, failure);
         }
-        finish({}, done);
+        if (!failure.threw) {
+            finish({}, done);
+            return;
+        }
+        const QString sentence = sentenceOf(failure);
+        qWarning() << "Job failed:" << sentence;
+        if (failed) {
+            finish([failed, sentence] { failed(sentence); }, done);
+            return;
+        }
+        finish({}, [this, done, sentence] {
+            showFailure(sentence);
+            if (done)
+                done();
+        });
     });
+}
+
+void BusySpinnerWidget::runCaught(const std::function<void()>& job, Failure& failure) noexcept
+{
+    // Nothing is allocated here before the job's own memory has been given
+    // back.
+    try {
+        job();
+    } catch (const std::bad_alloc&) {
+        failure.threw = true;
+        failure.outOfMemory = true;
+    } catch (const std::exception& exception) {
+        failure.threw = true;
+        try {
+            failure.what = exception.what();
+        } catch (...) {
+            failure.outOfMemory = true;
+        }
+    } catch (...) {
+        failure.threw = true;
+    }
+}
+
+QString BusySpinnerWidget::sentenceOf(const Failure& failure)
+{
+    return failureSentence(failure.outOfMemory, QString::fromLocal8Bit(failure.what.c_str()));
+}
+
+void BusySpinnerWidget::showFailure(const QString& sentence)
+{
+    DialogHooks::warning(parentWidget(), QCoreApplication::applicationName(), sentence);
 }
 
 QString BusySpinnerWidget::failureSentence(bool outOfMemory, const QString& what)
@@ -162,56 +214,38 @@ void BusySpinnerWidget::runInThread(std::function<void()> work, std::function<vo
 {
     if (active || guiJobPending)
         return;
-    // What a job that threw left behind. Written by the worker only, read
-    // on the GUI thread once it has finished.
-    struct Failure
-    {
-        bool threw = false;
-        bool outOfMemory = false;
-        std::string what;
-    };
+    // Written by the worker only, read on the GUI thread once it has
+    // finished.
     auto failure = std::make_shared<Failure>();
     start();
     QThread* thread = QThread::create([work, failure] {
-        if (!work)
-            return;
         // An exception that left the thread would end the process, and with
-        // it the user's unsaved work. Nothing is allocated here before the
-        // job's own memory has been given back.
-        try {
-            work();
-        } catch (const std::bad_alloc&) {
-            failure->threw = true;
-            failure->outOfMemory = true;
-        } catch (const std::exception& exception) {
-            failure->threw = true;
-            try {
-                failure->what = exception.what();
-            } catch (...) {
-                failure->outOfMemory = true;
-            }
-        } catch (...) {
-            failure->threw = true;
-        }
+        // it the user's unsaved work.
+        if (work)
+            runCaught(work, *failure);
     });
     workerThread = thread;
     connect(
         thread, &QThread::finished, this,
         [this, thread, onFinished, afterStop, failed, failure] {
             thread->deleteLater();
-            if (!failure->threw) {
-                finish(onFinished, afterStop);
-                return;
+            // The completion builds on the GUI thread from what the job
+            // made (a large diagram, say), and may run out of memory too.
+            Failure& outcome = *failure;
+            if (!outcome.threw && onFinished)
+                finish([&outcome, onFinished] { runCaught(onFinished, outcome); }, {});
+            else
+                finish({}, {});
+            if (outcome.threw) {
+                const QString sentence = sentenceOf(outcome);
+                qWarning() << "Worker job failed:" << sentence;
+                if (failed)
+                    failed(sentence);
+                else
+                    showFailure(sentence);
             }
-            const QString sentence =
-                failureSentence(failure->outOfMemory, QString::fromLocal8Bit(failure->what.c_str()));
-            qWarning() << "Worker job failed:" << sentence;
-            finish(
-                [failed, sentence] {
-                    if (failed)
-                        failed(sentence);
-                },
-                afterStop);
+            if (afterStop)
+                afterStop();
         },
         Qt::QueuedConnection);
     thread->start(QThread::InheritPriority);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 class QThread;
 
@@ -29,8 +30,13 @@ public:
     void finish(std::function<void()> first, std::function<void()> second);
 
     // Runs work on the GUI thread once the overlay had a chance to appear,
-    // then stops and calls done.
-    void run(std::function<void()> work, std::function<void()> done);
+    // then stops and calls done. Should work throw (an allocation that
+    // failed, say), the process goes on: failed receives one sentence for
+    // the user (while the overlay is still up) and done runs as ever; with
+    // no failed given, the sentence is shown in a warning box once the
+    // overlay is gone, before done.
+    void run(std::function<void()> work, std::function<void()> done,
+             std::function<void(const QString& sentence)> failed = {});
 
     // Runs work on a new worker thread. onFinished runs on the GUI thread
     // while the overlay is still up, afterStop once it is gone (the place for
@@ -39,7 +45,8 @@ public:
     // allocation that failed, say), the process goes on: onFinished is
     // skipped, so that nothing is built from a half-done job, failed (on the
     // GUI thread, before afterStop) receives one sentence for the user, and
-    // afterStop runs as ever.
+    // afterStop runs as ever. Should onFinished itself throw, failed
+    // receives the sentence all the same.
     void runInThread(std::function<void()> work, std::function<void()> onFinished,
                      std::function<void()> afterStop,
                      std::function<void(const QString& sentence)> failed = {});
@@ -56,6 +63,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What a job that threw left behind.
+    struct Failure
+    {
+        bool threw = false;
+        bool outOfMemory = false;
+        std::string what;
+    };
+    // Calls job, catching whatever it throws into failure.
+    static void runCaught(const std::function<void()>& job, Failure& failure) noexcept;
+    static QString sentenceOf(const Failure& failure);
+    // The sentence in a warning box, for a job run without a failed handler.
+    void showFailure(const QString& sentence);
+
     QTimer timer;
     QThread* workerThread = nullptr;
     static constexpr int RingPenWidth = 6;
