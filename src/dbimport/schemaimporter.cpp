@@ -247,6 +247,14 @@ void SchemaImporter::onProcessFinished(int exitCode, QProcess::ExitStatus status
         reportFailure(QStringLiteral("Python produced no output."));
         return;
     }
+    // Parsed here, on the GUI thread, and held in memory many times over
+    // once parsed: a text of more values than any schema prints is refused
+    // unparsed.
+    const QString tooMany = filelimits::jsonValuesExcess(output);
+    if (!tooMany.isEmpty()) {
+        reportFailure(filelimits::refusalLedBy(QStringLiteral("The schema cannot be imported"), tooMany));
+        return;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(output, &parseError);
     if (document.isNull() || !document.isObject()) {

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -238,6 +239,50 @@ QString textExcess(const QJsonValue& root)
             if (!excess.isEmpty())
                 return excess;
         }
+    }
+    return QString();
+}
+
+QString jsonValuesExcess(const QByteArray& json)
+{
+    // A value is counted where it begins: after a comma, and first in a
+    // container that is not empty. Strings are skipped whole.
+    const char* at = json.constData();
+    const char* const end = at + json.size();
+    qint64 values = 0;
+    bool opened = false;  // just inside a bracket or brace
+    while (at < end) {
+        const char c = *at++;
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+            continue;
+        if (c == ',') {
+            ++values;
+        } else if (c == ']' || c == '}') {
+            opened = false;
+            continue;
+        } else if (opened) {
+            ++values;
+        }
+        opened = c == '[' || c == '{';
+        if (c == '"') {
+            // To the closing quote, over escaped characters.
+            while (at < end) {
+                const char* quote = static_cast<const char*>(std::memchr(at, '"', size_t(end - at)));
+                if (!quote) {
+                    at = end;
+                    break;
+                }
+                const char* backslash = quote;
+                while (backslash > at && backslash[-1] == '\\')
+                    --backslash;
+                at = quote + 1;
+                if ((quote - backslash) % 2 == 0)
+                    break;
+            }
+        }
+        if (values > MaxJsonValues)
+            return QStringLiteral("The file is too large to open: it holds over %1 values; at most %1 are supported.")
+                .arg(number(MaxJsonValues));
     }
     return QString();
 }

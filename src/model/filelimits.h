@@ -31,6 +31,11 @@ constexpr qint64 MaxNameLength = 1000;
 // Characters of any other text of a file: a note, a comment, a definition.
 constexpr qint64 MaxTextLength = 1000000;
 
+// Members and elements of a JSON text read in one piece on the GUI thread
+// (the schema inspector's output): some times what a schema at the limits
+// above prints, and few enough to parse within a second or so.
+constexpr qint64 MaxJsonValues = 10000000;
+
 // What a limit counts, for the sentence.
 enum class Measure {
     Entities,
@@ -115,6 +120,11 @@ QString projectExcess(const QJsonObject& envelope);
 // "dataType" or "schema" value) longer than MaxNameLength, or other string
 // longer than MaxTextLength, anywhere in value; empty when all are kept.
 QString textExcess(const QJsonValue& value);
+
+// The sentence for JSON text holding more than MaxJsonValues members and
+// elements in all, counted in the text without parsing it (and without
+// reading on past the limit); empty when it holds fewer.
+QString jsonValuesExcess(const QByteArray& json);
 
 // Either of the two, as the root object of a file says.
 QString documentExcess(const QJsonObject& root);

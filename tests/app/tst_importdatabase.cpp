@@ -314,6 +314,12 @@ void TestImportDatabase::failureShowsOneBox_data()
         << "/bin/sh"
         << QByteArray("seq 0 100000 | sed 's/.*/{\"name\": \"t&\"}/' | paste -sd, - | sed 's/^/{\"tables\": [/; s/$/]}/'\n")
         << "The schema cannot be imported: it holds 100,001 entities; at most 100,000 are supported.";
+    // Valid JSON of more values than any schema, refused before it is parsed.
+    QTest::newRow("ten million values")
+        << "/bin/sh"
+        << QByteArray("printf '{\"meta\": {}, \"tables\": [], \"junk\": ['\n"
+                      "yes '[],' | head -n 10000000 | tr -d '\\n'\nprintf '[]]}'\n")
+        << "The schema cannot be imported: it holds over 10,000,000 values; at most 10,000,000 are supported.";
     QTest::newRow("no interpreter") << "/nonexistent/python3" << QByteArray("exit 0\n")
                                     << "Failed to start Python. Check that the Python executable path is correct.";
 }
