@@ -203,6 +203,10 @@ void TestBusySpinnerWidget::workerThatThrowsEndsWithASentence_data()
     QTest::newRow("out of memory") << 0 << BusySpinnerWidget::failureSentence(true, QString());
     QTest::newRow("an error") << 1 << BusySpinnerWidget::failureSentence(false, QStringLiteral("disk gone"));
     QTest::newRow("not an exception") << 2 << BusySpinnerWidget::failureSentence(false, QString());
+    // The same on the GUI thread: a job of run, and the completion of a
+    // worker job.
+    QTest::newRow("GUI job out of memory") << 3 << BusySpinnerWidget::failureSentence(true, QString());
+    QTest::newRow("completion out of memory") << 4 << BusySpinnerWidget::failureSentence(true, QString());
 }
 
 // A job that throws on the worker never ends the process: what it would
@@ -214,18 +218,29 @@ void TestBusySpinnerWidget::workerThatThrowsEndsWithASentence()
     QWidget parent;
     BusySpinnerWidget spinner(&parent);
     QStringList order;
-    spinner.runInThread(
-        [kind] {
-            if (kind == 0)
-                throw std::bad_alloc();
-            if (kind == 1)
-                throw std::runtime_error("disk gone");
-            throw 42;
-        },
-        [&] { order << QStringLiteral("finished"); }, [&] { order << QStringLiteral("afterStop"); },
-        [&](const QString& text) { order << text; });
-    QTRY_COMPARE(order.size(), 2);
-    QCOMPARE(order, (QStringList{sentence, QStringLiteral("afterStop")}));
+    const auto job = [kind] {
+        if (kind == 0 || kind >= 3)
+            throw std::bad_alloc();
+        if (kind == 1)
+            throw std::runtime_error("disk gone");
+        throw 42;
+    };
+    if (kind == 3) {
+        spinner.run(job, [&] { order << QStringLiteral("afterStop"); }, [&](const QString& text) { order << text; });
+    } else {
+        spinner.runInThread(
+            kind == 4 ? std::function<void()>() : job,
+            [&] {
+                order << QStringLiteral("finished");
+                if (kind == 4)
+                    job();
+            },
+            [&] { order << QStringLiteral("afterStop"); }, [&](const QString& text) { order << text; });
+    }
+    const QStringList expected = kind == 4 ? QStringList{QStringLiteral("finished"), sentence, QStringLiteral("afterStop")}
+                                           : QStringList{sentence, QStringLiteral("afterStop")};
+    QTRY_COMPARE(order.size(), expected.size());
+    QCOMPARE(order, expected);
     QVERIFY(!spinner.isBusy());
 }
 
