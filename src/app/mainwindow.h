@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+struct RecognizedDiagram;
 class QAction;
 class QCloseEvent;
 class QComboBox;
@@ -340,11 +341,11 @@ public:
     void adoptLoadedScene(QString projectName = QString());
 
     // ---- import (app/mainwindowimport.cpp)
-    // Recognises the picture at path into the scene and adopts it as a new
-    // project named after the file, and tells in the status bar what was
-    // read; false (logged, and the reason in failure) when nothing usable
-    // was recognised. The job of Import from Image.
-    bool importImageFile(const QString& path, QString* failure = nullptr);
+    // Loads what was recognised in the picture at path into the scene and
+    // adopts it as a new project named after the file, and tells in the
+    // status bar what was read. The completion of Import from Image, whose
+    // recognition runs on the worker thread.
+    void importRecognizedImage(const QString& path, const RecognizedDiagram& diagram);
     // The common ending of the imports: the diagram in the scene becomes a
     // new project, without a file, and the view fits it.
     void adoptImportedDiagram(const QString& projectName);

@@ -53,48 +53,60 @@ void MainWindow::on_actionImport_from_Image_triggered()
         DialogHooks::warning(this, QStringLiteral("Import from Image"), refusal);
         return;
     }
-    auto imported = std::make_shared<bool>(false);
-    auto error = std::make_shared<QString>();
-    busy->run([this, path, imported, error] { *imported = importImageFile(path, error.get()); },
-              [this, imported, error] {
-                  if (*imported)
-                      return;
-                  // The recognition's own sentence says why (a limit, no
-                  // diagram found); the general text only when it has none.
-                  const QString text = !error->isEmpty()
-                      ? *error
-                      : QStringLiteral("Could not interpret an ER diagram in the selected image.\n"
-                                       "The file must contain rectangular entities, optionally with "
-                                       "attributes, and lines connecting them.");
-                  DialogHooks::warning(this, QStringLiteral("Import from Image"), text);
-              });
+    // Recognition takes seconds on a large picture: on the worker thread,
+    // so that the indicator keeps turning; only the loading of what was
+    // found runs on the GUI thread.
+    struct Outcome
+    {
+        RecognizedDiagram diagram;
+        QString error;
+        bool imported = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const QStringList families = defaultGlyphFamilies();
+    busy->runInThread(
+        [path, families, outcome] { outcome->diagram = recognizeImportableDiagram(path, &outcome->error, families); },
+        [this, path, outcome] {
+            if (outcome->diagram.entities.isEmpty() || !scene)
+                return;
+            importRecognizedImage(path, outcome->diagram);
+            outcome->diagram = RecognizedDiagram();
+            outcome->imported = true;
+        },
+        [this, outcome] {
+            if (outcome->imported)
+                return;
+            qWarning() << "Image import failed:" << outcome->error;
+            // The recognition's own sentence says why (a limit, no
+            // diagram found); the general text only when it has none.
+            const QString text = !outcome->error.isEmpty()
+                ? outcome->error
+                : QStringLiteral("Could not interpret an ER diagram in the selected image.\n"
+                                 "The file must contain rectangular entities, optionally with "
+                                 "attributes, and lines connecting them.");
+            DialogHooks::warning(this, QStringLiteral("Import from Image"), text);
+        },
+        [outcome](const QString& sentence) {
+            outcome->diagram = RecognizedDiagram();
+            outcome->imported = false;
+            outcome->error = sentence;
+        });
 }
 
-bool MainWindow::importImageFile(const QString& path, QString* failure)
+void MainWindow::importRecognizedImage(const QString& path, const RecognizedDiagram& diagram)
 {
-    if (!scene || path.isEmpty())
-        return false;
     const bool guard = suppressModelSync;
     suppressModelSync = true;
     releaseSceneSelection();
-    QString error;
-    QString summary;
-    const bool ok = importRecognizedDiagram(scene, path, &error, defaultGlyphFamilies(), &summary);
+    RecognitionCounts counts = countRecognized(diagram);
+    counts.relationships = loadRecognizedDiagram(scene, diagram);
     // Tables drawn close together in the picture come out wider in the
     // canvas's face and would stand on each other.
-    if (ok)
-        settleImportedDiagram(scene);
+    settleImportedDiagram(scene);
     suppressModelSync = guard;
-    if (!ok) {
-        qWarning() << "Image import failed:" << error;
-        if (failure)
-            *failure = error;
-        return false;
-    }
     adoptImportedDiagram(QFileInfo(path).completeBaseName());
     // What was read and what was made up stays until the next message.
-    statusBar()->showMessage(summary);
-    return true;
+    statusBar()->showMessage(recognitionStatusLine(counts));
 }
 
 void MainWindow::adoptImportedDiagram(const QString& projectName)

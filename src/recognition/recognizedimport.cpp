@@ -13,21 +13,14 @@
 
 #include <algorithm>
 
-bool importRecognizedDiagram(ERScene* scene, const QString& path, QString* error, const QStringList& families,
-                             QString* statusLine)
+RecognizedDiagram recognizeImportableDiagram(const QString& path, QString* error, const QStringList& families)
 {
-    if (!scene) {
-        if (error)
-            *error = QStringLiteral("No scene available.");
-        return false;
-    }
-    // Reading a large picture takes seconds; behind the busy indicator, it
-    // turns meanwhile.
-    const RecognizedDiagram diagram = recognizeDiagram(path, error, families);
+    // Reading a large picture takes seconds.
+    RecognizedDiagram diagram = recognizeDiagram(path, error, families);
     if (diagram.entities.isEmpty()) {
         if (error && error->isEmpty())
             *error = QStringLiteral("No ER entities were recognized in the image.");
-        return false;
+        return RecognizedDiagram();
     }
     // What Open would refuse is not brought in either.
     filelimits::Counts found;
@@ -37,20 +30,29 @@ bool importRecognizedDiagram(ERScene* scene, const QString& path, QString* error
         found.largestEntityRows = std::max<qint64>(found.largestEntityRows, entity.attributes.size());
         found.rows += entity.attributes.size();
     }
-    const QString excess = filelimits::excessText(found);
-    if (!excess.isEmpty()) {
-        if (error)
-            *error = excess;
-        return false;
-    }
+    QString refusal = filelimits::excessText(found);
     // Boxes that hold nothing readable would only bring invented tables.
-    const QString refusal = notADiagramReason(diagram);
+    if (refusal.isEmpty())
+        refusal = notADiagramReason(diagram);
     if (!refusal.isEmpty()) {
         if (error && error->isEmpty())
             *error = refusal;
+        return RecognizedDiagram();
+    }
+    return diagram;
+}
+
+bool importRecognizedDiagram(ERScene* scene, const QString& path, QString* error, const QStringList& families,
+                             QString* statusLine)
+{
+    if (!scene) {
+        if (error)
+            *error = QStringLiteral("No scene available.");
         return false;
     }
-
+    const RecognizedDiagram diagram = recognizeImportableDiagram(path, error, families);
+    if (diagram.entities.isEmpty())
+        return false;
     RecognitionCounts counts = countRecognized(diagram);
     counts.relationships = loadRecognizedDiagram(scene, diagram);
     if (statusLine)

@@ -20,6 +20,12 @@ class ERScene;
 bool importRecognizedDiagram(ERScene* scene, const QString& path, QString* error,
                              const QStringList& families = defaultGlyphFamilies(), QString* statusLine = nullptr);
 
+// The first half of importRecognizedDiagram: the picture recognised and
+// checked, with no scene touched, so that it may run on a worker thread.
+// No entities, with one sentence in error, when it is not to be imported.
+RecognizedDiagram recognizeImportableDiagram(const QString& path, QString* error,
+                                             const QStringList& families = defaultGlyphFamilies());
+
 // The second half of importRecognizedDiagram: the scene's content replaced
 // by the entities of diagram, then one edge per linked pair; the number of
 // edges made.
