@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QProcessEnvironment>
@@ -19,6 +21,43 @@
 #include <sys/types.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <dirent.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_LINUX
+// Kills every process of this user whose environment holds the entry mark;
+// true when there was one.
+bool killMarked(const QByteArray& mark)
+{
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    const QByteArray entry = '\0' + mark + '\0';
+    const pid_t self = ::getpid();
+    bool found = false;
+    while (const dirent* item = ::readdir(proc)) {
+        bool number = false;
+        const pid_t pid = pid_t(QByteArray(item->d_name).toInt(&number));
+        if (!number || pid <= 1 || pid == self)
+            continue;
+        // Readable for this user's own processes only.
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environment.open(QIODevice::ReadOnly))
+            continue;
+        if (('\0' + environment.readAll()).contains(entry)) {
+            ::kill(pid, SIGKILL);
+            found = true;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+#endif
+
+} // namespace
 
 SchemaImporter::SchemaImporter(QObject* parent)
     : QObject(parent)
@@ -67,6 +106,10 @@ void SchemaImporter::start(const QString& python, const QString& script, const Q
     const QString passwordOption = QStringLiteral("--password");
     const QString passwordPrefix = passwordOption + QLatin1Char('=');
     environment.remove(passwordVariable);
+    // Inherited by whatever the child starts, in its group or not.
+    m_runMark = QByteArray(RunVariable) + '=' + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    environment.insert(QString::fromLatin1(RunVariable),
+                       QString::fromLatin1(m_runMark.mid(qsizetype(qstrlen(RunVariable)) + 1)));
     // A script path that begins with "-" would be read by the interpreter
     // as one of its own options.
     QStringList arguments{script.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + script : script};
@@ -103,16 +146,32 @@ void SchemaImporter::start(const QString& python, const QString& script, const Q
     m_process->start(python, arguments, QIODevice::ReadOnly);
 }
 
+void SchemaImporter::endMarkedProcesses()
+{
+#ifdef Q_OS_LINUX
+    if (m_runMark.isEmpty())
+        return;
+    // Again while some are found: one may have started another meanwhile.
+    for (int pass = 0; pass < 8 && killMarked(m_runMark); ++pass) {
+    }
+#endif
+}
+
 void SchemaImporter::stop()
 {
-    if (!m_process)
+    QProcess* process = std::exchange(m_process, nullptr);
+    if (process) {
+        m_reported = true;
+        m_output = QByteArray();
+        // Whatever the kill makes the process report is of no interest any
+        // more.
+        disconnect(process, nullptr, this, nullptr);
+    }
+    // The child may have ended long ago and left something behind.
+    endMarkedProcesses();
+    m_runMark.clear();
+    if (!process)
         return;
-    QProcess* process = m_process;
-    m_process = nullptr;
-    m_reported = true;
-    m_output = QByteArray();
-    // Whatever the kill makes the process report is of no interest any more.
-    disconnect(process, nullptr, this, nullptr);
     if (process->state() != QProcess::NotRunning) {
 #ifdef Q_OS_UNIX
         const qint64 pid = process->processId();
@@ -223,6 +282,9 @@ void SchemaImporter::onProcessFinished(int exitCode, QProcess::ExitStatus status
 {
     if (!m_process || sender() != m_process || m_reported)
         return;
+    // The run is over: nothing it started may go on (holding its output
+    // open, with the password in its environment).
+    endMarkedProcesses();
     const bool relay = m_stderrBytes < ErrorLimit;
     const QString rest = readStderr();
     if (relay && !rest.isEmpty())

@@ -25,7 +25,10 @@
 // environment variable PasswordVariable instead, leaving an empty value on
 // the command line where every user of the machine could read it. The child
 // runs in a process group of its own, so that stop() also ends whatever it
-// started (such as a database client).
+// started (such as a database client). On Linux every process of the run
+// also carries a mark of the run in its environment: when the run ends, and
+// at stop(), whatever still carries it is ended too, also a process that
+// left the group (a new session) or outlived the child.
 //
 // Lives on the GUI thread and is driven by the child's notifications; only
 // stop() blocks, for up to StopWaitMs.
@@ -57,6 +60,8 @@ public:
     static QString defaultScriptPath();
 
     static constexpr const char* PasswordVariable = "QUILLMAP_DB_PASSWORD";
+    // The variable that marks the processes of a run.
+    static constexpr const char* RunVariable = "QUILLMAP_IMPORT_RUN";
     static constexpr int StopWaitMs = 3000;
     // How much of the inspector's last line a failure message quotes.
     static constexpr int ReasonLimit = 2000;
@@ -87,7 +92,11 @@ private:
     // run stopped and its failure reported, when that passes OutputLimit.
     bool collectStdout();
 
+    // Ends every process that carries this run's mark (Linux).
+    void endMarkedProcesses();
+
     QProcess* m_process = nullptr;
+    QByteArray m_runMark;     // "RunVariable=<token>" of the current run
     QByteArray m_output;      // standard output so far
     qint64 m_stderrBytes = 0; // standard error read so far
     QStringDecoder m_stderrDecoder;

@@ -68,6 +68,8 @@ private slots:
     void failureShowsOneBox();
     void progressAndCancel();
     void endlessOutputStopsImport();
+    void importLeavesNoProcessBehind_data();
+    void importLeavesNoProcessBehind();
     void valuesNeverTakenForOptions();
     void failedImportKeepsDialogValues();
     void statusBarTellsWhatWasLeftOut();
@@ -401,6 +403,49 @@ void TestImportDatabase::endlessOutputStopsImport()
     QCOMPARE(messages.first().text,
              QStringLiteral("The inspector's output was too large (more than 256 MiB), so the import was stopped."));
     QVERIFY(!processAlive(fileContents(script + QStringLiteral(".pid")).trimmed().toLongLong()));
+}
+
+// What the inspector starts, in a session of its own or holding its output
+// open after it has ended, is ended with the import, cancelled or not.
+void TestImportDatabase::importLeavesNoProcessBehind_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("cancel");
+    const QByteArray startChild = "rm -f \"$0.child\"\n"
+                                  "%1 sh -c 'echo $$ > \"$0.child\"; exec sleep 600' \"$0\" &\n"
+                                  "while [ ! -s \"$0.child\" ]; do sleep 0.05; done\n";
+    QTest::newRow("a new session, cancelled")
+        << QByteArray(startChild).replace("%1", "setsid") + "echo waiting >&2\nexec sleep 600\n" << true;
+    QTest::newRow("holding the output after a good run")
+        << QByteArray(startChild).replace("%1 ", "") + "echo '{\"tables\": [{\"name\": \"x\"}]}'\n" << false;
+}
+
+void TestImportDatabase::importLeavesNoProcessBehind()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, cancel);
+    const QString script = fake(QStringLiteral("leaves.sh"), body);
+    answerDialog(QStringLiteral("/bin/sh"), script, "postgresql");
+    const qsizetype before = canvasScene(window.get())->entityItems().size();
+    triggerImport();
+    const QString childFile = script + QStringLiteral(".child");
+    QTRY_VERIFY_WITH_TIMEOUT(!fileContents(childFile).trimmed().isEmpty(), 30000);
+    const qint64 child = fileContents(childFile).trimmed().toLongLong();
+    if (cancel) {
+        QVERIFY(processAlive(child));
+        QProgressDialog* progress = window->findChild<QProgressDialog*>();
+        QVERIFY(progress);
+        QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 10000);
+        QPushButton* button = nullptr;
+        for (QPushButton* candidate : progress->findChildren<QPushButton*>())
+            if (candidate->text() == QLatin1String("Cancel"))
+                button = candidate;
+        QVERIFY(button);
+        button->click();
+    }
+    QVERIFY(waitForEnd());
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 5000);
+    QCOMPARE(canvasScene(window.get())->entityItems().size(), cancel ? before : 1);
 }
 
 void TestImportDatabase::valuesNeverTakenForOptions()
