@@ -35,6 +35,8 @@
 #include <QFile>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -52,6 +54,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -800,6 +803,178 @@ void inspectorManyForeignKeysRoad(BenchGoals& goals, const QTemporaryDir& dir, i
     reportImport(goals, what, figures, 30000);
 }
 
+
+// ---- hostile reads: nested drawings, endless paths, large pictures and
+// inspector output that parses to gigabytes.
+
+// bytes in gzip framing, as an .svgz holds them.
+QByteArray gzipBytes(const QByteArray& bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(status == Z_STREAM_END ? qsizetype(stream.total_out) : 0);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Import from Image of path: refused or read, each within msGoal and
+// without a stall over 2 s; refusal, when set, is a text the message holds.
+void reportPictureRoad(BenchGoals& goals, const QByteArray& what, const QString& path, double msGoal,
+                       const char* refusal = nullptr)
+{
+    const ImportFigures figures = importFile("actionImport_from_Image", path);
+    reportImport(goals, what, figures, msGoal);
+    if (refusal)
+        goals.under((what + " refused with its sentence").constData(),
+                    figures.message.contains(QLatin1String(refusal)) ? 0 : 1, 1, "failures");
+}
+
+// Groups nested levels deep, as .svg and (deepest) .svgz.
+void svgNestedGroupsRoads(BenchGoals& goals, const QTemporaryDir& dir)
+{
+    for (const int levels : {2000000, 5000000, 20000000}) {
+        // Never closed: 60 MB for the deepest, within the drawings' size
+        // limit.
+        QByteArray svg;
+        svg.reserve(qsizetype(levels) * 3 + 200);
+        svg += "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+        svg += QByteArray("<g>").repeated(levels);
+        const QByteArray name = "SVG of " + QLocale(QLocale::English).toString(levels).toLatin1() + " nested groups";
+        const QString path = dir.filePath(QStringLiteral("nested.svg"));
+        writeBytes(path, svg);
+        std::printf("%s: file %.1f MiB\n", name.constData(), svg.size() / (1024.0 * 1024.0));
+        reportPictureRoad(goals, name, path, 2000, "nest");
+        if (levels == 20000000) {
+            const QString compressed = dir.filePath(QStringLiteral("nested.svgz"));
+            const QByteArray packed = gzipBytes(svg);
+            svg = QByteArray();
+            writeBytes(compressed, packed);
+            std::printf("SVGZ of 20,000,000 nested groups: file %.1f KiB\n", packed.size() / 1024.0);
+            reportPictureRoad(goals, "SVGZ of 20,000,000 nested groups", compressed, 2000, "nest");
+        }
+        QFile::remove(path);
+    }
+}
+
+// One box and a connector whose single path holds count repetitions of
+// step after a move.
+void svgLongPathRoad(BenchGoals& goals, const QTemporaryDir& dir, const QByteArray& what, const QByteArray& step,
+                     int count)
+{
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"600\">"
+                     "<rect x=\"10\" y=\"10\" width=\"160\" height=\"80\" fill=\"none\" stroke=\"#000\"/>"
+                     "<text x=\"20\" y=\"30\">Order</text><text x=\"20\" y=\"50\">id int</text>"
+                     "<path fill=\"none\" stroke=\"#000\" d=\"M 200 50 ";
+    svg.reserve(svg.size() + qsizetype(count) * step.size() + 64);
+    for (int i = 0; i < count; ++i)
+        svg += step;
+    svg += "\"/></svg>";
+    const QString path = dir.filePath(QStringLiteral("long-path.svg"));
+    writeBytes(path, svg);
+    std::printf("%s: file %.1f MiB\n", what.constData(), svg.size() / (1024.0 * 1024.0));
+    reportPictureRoad(goals, what, path, 30000);
+    QFile::remove(path);
+}
+
+// A PNG of side x side pixels showing two titled tables and a line.
+void largePictureRoad(BenchGoals& goals, const QTemporaryDir& dir, int side)
+{
+    QImage image(side, side, QImage::Format_Grayscale8);
+    image.fill(255);
+    {
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 3));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(40);
+        painter.setFont(font);
+        const QRect a(400, 400, 700, 400), b(3000, 3000, 700, 400);
+        for (const QRect& box : {a, b}) {
+            painter.drawRect(box);
+            painter.drawLine(box.left(), box.top() + 70, box.right(), box.top() + 70);
+        }
+        painter.drawText(a.adjusted(20, 10, 0, 0), QStringLiteral("customer"));
+        painter.drawText(a.adjusted(20, 100, 0, 0), QStringLiteral("id integer"));
+        painter.drawText(b.adjusted(20, 10, 0, 0), QStringLiteral("orders"));
+        painter.drawText(b.adjusted(20, 100, 0, 0), QStringLiteral("customer_id integer"));
+        painter.drawLine(a.right(), a.center().y(), b.left(), b.center().y());
+    }
+    const QString path = dir.filePath(QStringLiteral("large.png"));
+    image.save(path);
+    image = QImage();
+    const QByteArray what = "picture of " + QByteArray::number(side) + " x " + QByteArray::number(side) + " pixels";
+    reportPictureRoad(goals, what, path, 30000);
+    QFile::remove(path);
+}
+
+// Import from Database with a stand-in inspector that prints the file at
+// output; the figures of the command.
+ImportFigures importInspectorOutput(const QTemporaryDir& dir, const QString& output)
+{
+    const QString script = dir.filePath(QStringLiteral("print-output.sh"));
+    writeBytes(script, "cat '" + QFile::encodeName(output) + "'\n");
+    ImportFigures figures;
+    auto owned = std::make_unique<MainWindow>();
+    MainWindow& window = *owned;
+    showBenchWindow(window);
+    DialogHooks::setExecHook([&script](QDialog* dialog) {
+        auto* importDialog = qobject_cast<DbImportDialog*>(dialog);
+        if (!importDialog)
+            return int(QDialog::Rejected);
+        importDialog->findChild<QLineEdit*>(QStringLiteral("pythonEdit"))->setText(QStringLiteral("/bin/sh"));
+        importDialog->findChild<QLineEdit*>(QStringLiteral("scriptEdit"))->setText(script);
+        auto* combo = importDialog->findChild<QComboBox*>(QStringLiteral("dialectCombo"));
+        combo->setCurrentIndex(combo->findData(QStringLiteral("postgresql")));
+        importDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return importDialog->result();
+    });
+    DialogHooks::setSaveFileNameHook([](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
+    collectMessages(figures);
+    const auto over = [&window] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !window.findChild<QProgressDialog*>() && !window.findChild<SchemaImporter*>();
+    };
+    measureCommand(owned, window.findChild<QAction*>(QStringLiteral("actionImport_from_Database")), over, figures);
+    DialogHooks::resetHooks();
+    printBenchMessages();
+    return figures;
+}
+
+// 250 MB of valid JSON, almost all of it empty arrays.
+void inspectorJunkRoad(BenchGoals& goals, const QTemporaryDir& dir)
+{
+    const qsizetype size = 250 * 1000 * 1000;
+    QByteArray json = "{\"meta\":{},\"tables\":[],\"junk\":[[]";
+    json.reserve(size + 16);
+    while (json.size() < size)
+        json += ",[]";
+    json += "]}";
+    const QString output = dir.filePath(QStringLiteral("junk.json"));
+    writeBytes(output, json);
+    json = QByteArray();
+    const QByteArray what = "inspector output of 250 MB of valid JSON";
+    const ImportFigures figures = importInspectorOutput(dir, output);
+    QFile::remove(output);
+    reportImport(goals, what, figures, 15000);
+    goals.under((what + " refused with its sentence").constData(),
+                figures.message.contains(QLatin1String("values")) ? 0 : 1, 1, "failures");
+}
+
+void hostileReadRoads(BenchGoals& goals, const QTemporaryDir& dir)
+{
+    svgNestedGroupsRoads(goals, dir);
+    svgLongPathRoad(goals, dir, "SVG path of 3,000,000 commands", "L 300 60 ", 3000000);
+    svgLongPathRoad(goals, dir, "SVG path of 1,000,000 arcs", "A 5 5 0 0 1 300 60 ", 1000000);
+    svgLongPathRoad(goals, dir, "SVG path of 4,000,000 numbers", "300 60 ", 2000000);
+    largePictureRoad(goals, dir, 8192);
+    inspectorJunkRoad(goals, dir);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -817,6 +992,7 @@ int main(int argc, char** argv)
     QList<int> mermaidParallel = {10000, 40000, 100000};
     int foreignKeys = 20000;
     bool onlySlowShapes = false;
+    bool onlyHostileReads = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray name = argv[i];
         if (name == "entities")
@@ -831,6 +1007,8 @@ int main(int argc, char** argv)
             foreignKeys = QByteArray(argv[i + 1]).toInt();
         else if (name == "only" && QByteArray(argv[i + 1]) == "slow-shapes")
             onlySlowShapes = true;
+        else if (name == "only" && QByteArray(argv[i + 1]) == "hostile-reads")
+            onlyHostileReads = true;
         else if (name == "rows" && i + 2 < argc) {
             entities = parallel = 0;
             rowEntities = QByteArray(argv[i + 1]).toInt();
@@ -840,6 +1018,10 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     BenchGoals goals("bench_hostilefiles");
+    if (onlyHostileReads) {
+        hostileReadRoads(goals, dir);
+        return goals.finish();
+    }
     for (const int count : mermaidParallel) {
         if (count > 0)
             mermaidParallelRoad(goals, dir, count);
@@ -872,6 +1054,7 @@ int main(int argc, char** argv)
     mermaidHugeFileRoad(goals, dir);
     mermaidOneLineRoad(goals, dir);
     inspectorManyTablesRoad(goals, dir);
+    hostileReadRoads(goals, dir);
     // Last: the canvases of many relationships leave the process large.
     for (const int count : canvasCounts) {
         if (count > 0)
