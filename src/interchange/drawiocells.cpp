@@ -287,122 +287,179 @@ qsizetype numberRepeatedDrawioNames(QList<DrawioAttribute>& attributes, QStringL
     return renamed;
 }
 
-QJsonObject drawioCellsToSceneJson(const QList<DrawioCell>& cells, QRectF* bounds, QString* error,
-                                   DrawioPageNotes* notes)
-{
-    const DrawioCellIndex firstIndex(cells);
-    const std::vector<CellShape> shapes = shapesOf(firstIndex);
+namespace {
 
-    QStringList candidates;
-    QSet<QString> candidateSet;
+// The cells that become tables, in page order.
+struct Candidates
+{
+    QStringList ids;
+    QSet<QString> set;
+};
+
+// Table shapes (and tables this program wrote), then the cells that hold
+// rows, even without a table style.
+Candidates findTables(const QList<DrawioCell>& cells, const DrawioCellIndex& index,
+                      const std::vector<CellShape>& shapes)
+{
+    Candidates found;
     for (int i = 0; i < cells.size(); ++i) {
         const DrawioCell& cell = cells.at(i);
         if (cell.vertex && !cell.edge && !shapes[size_t(i)].excluded && shapes[size_t(i)].table)
-            addDrawioTableCandidate(candidates, candidateSet, firstIndex, cell.id);
+            addDrawioTableCandidate(found.ids, found.set, index, cell.id);
     }
     for (int i = 0; i < cells.size(); ++i) {
         const DrawioCell& cell = cells.at(i);
         if (!cell.edge && shapes[size_t(i)].rowCell)
-            addDrawioTableCandidate(candidates, candidateSet, firstIndex, cell.parent);
+            addDrawioTableCandidate(found.ids, found.set, index, cell.parent);
     }
+    return found;
+}
 
-    // Rows dragged out of their table onto the page go back to it; the
-    // cells are copied only when there is such a row. Moving a row changes
-    // no cell's shape, so the shapes stay valid.
-    const QList<DrawioCell> adopted = adoptLooseRows(cells, firstIndex, shapes, candidates, candidateSet);
-    const QList<DrawioCell>& page = adopted.isEmpty() ? cells : adopted;
-    const DrawioCellIndex adoptedIndex(adopted);
-    const DrawioCellIndex& index = adopted.isEmpty() ? firstIndex : adoptedIndex;
-
-    if (candidates.isEmpty()) {
-        for (int i = 0; i < page.size(); ++i) {
-            const DrawioCell& cell = page.at(i);
-            if (cell.vertex && !cell.edge && !shapes[size_t(i)].excluded && isDrawioLayer(cell.parent, index))
-                addDrawioTableCandidate(candidates, candidateSet, index, cell.id);
-        }
+// A page without tables: every shape on the page itself is taken for one,
+// its label's lines for its title and rows.
+void takeShapesForTables(Candidates& found, const QList<DrawioCell>& page, const DrawioCellIndex& index,
+                         const std::vector<CellShape>& shapes)
+{
+    for (int i = 0; i < page.size(); ++i) {
+        const DrawioCell& cell = page.at(i);
+        if (cell.vertex && !cell.edge && !shapes[size_t(i)].excluded && isDrawioLayer(cell.parent, index))
+            addDrawioTableCandidate(found.ids, found.set, index, cell.id);
     }
+}
 
-    const auto tooLarge = [error](qsizetype count, const char* what, qsizetype limit) {
-        if (error)
-            *error = tooLargeSentence(count, what, limit);
-        return QJsonObject();
-    };
-    if (candidates.size() > kMaxImportEntities)
-        return tooLarge(candidates.size(), "entities", kMaxImportEntities);
+// The sentence of a page beyond a reader's limits; the result to return.
+QJsonObject tooLarge(QString* error, qsizetype count, const char* what, qsizetype limit)
+{
+    if (error)
+        *error = tooLargeSentence(count, what, limit);
+    return QJsonObject();
+}
+
+// The tables of a page with their fresh ids and the area they will take on
+// the canvas.
+struct PageTables
+{
     QList<DrawioEntity> entities;
-    entities.reserve(candidates.size());
-    QHash<QString, QString> entityIdOfCandidate;
-    qsizetype rows = 0;
+    QHash<QString, QString> idOfCandidate; // table cell id -> entity id
     QRectF area;
-    DrawioAncestry ancestry(index, candidateSet);
-    for (const QString& candidate : candidates) {
-        entities.append(buildEntity(index.byId.value(candidate), shapes, index, ancestry, candidateSet));
-        entityIdOfCandidate.insert(candidate, freshId());
-        // Key markers left in a type however the row was drawn ("int FK" in
-        // a cell of its own, "id:FK1" glued to the name) are keys, as a name
-        // cell reads them: kept in the type, they would be read as keys once
-        // the row is written back as "name : type".
-        for (DrawioAttribute& attribute : entities.last().attributes) {
-            if (!attribute.type.isEmpty())
-                attribute.type = dropDrawioKeyMarkers(attribute.type, attribute).join(QLatin1Char(' '));
-        }
-        QStringList repeated;
-        const qsizetype renamed = numberRepeatedDrawioNames(entities.last().attributes, repeated);
-        if (notes && renamed > 0) {
-            notes->numberedColumns += renamed;
-            notes->repeatedNames.append({entities.last().title, repeated});
-        }
-        const DrawioEntity& entity = entities.last();
-        if (entity.attributes.size() > kMaxImportRowsPerEntity)
-            return tooLarge(entity.attributes.size(), "rows in one entity", kMaxImportRowsPerEntity);
-        rows += entity.attributes.size();
-        if (rows > kMaxImportRows)
-            return tooLarge(rows, "rows", kMaxImportRows);
-        // The box as the canvas will draw it may be larger than the page
-        // drew it: its title and rows are measured there.
-        double width = std::max({entity.width, 200.0, 8.0 * entity.title.size() + 40});
-        for (const DrawioAttribute& attribute : entity.attributes)
-            width = std::max(width, (attribute.name.size() + attribute.type.size()) * 7.5 + 88);
-        const double height = std::max(entity.height, (std::max<qsizetype>(entity.attributes.size(), 1) + 1) * 30.0);
-        area = area.united(QRectF(entity.x, entity.y, width, height));
-    }
-    if (entities.isEmpty())
-        return QJsonObject();
-    if (bounds)
-        *bounds = area;
+};
 
+// Key markers left in a type however the row was drawn ("int FK" in a cell
+// of its own, "id:FK1" glued to the name) are keys, as a name cell reads
+// them: kept in the type, they would be read as keys once the row is
+// written back as "name : type". Then repeated names are numbered.
+void settleAttributes(DrawioEntity& entity, DrawioPageNotes* notes)
+{
+    for (DrawioAttribute& attribute : entity.attributes) {
+        if (!attribute.type.isEmpty())
+            attribute.type = dropDrawioKeyMarkers(attribute.type, attribute).join(QLatin1Char(' '));
+    }
+    QStringList repeated;
+    const qsizetype renamed = numberRepeatedDrawioNames(entity.attributes, repeated);
+    if (notes && renamed > 0) {
+        notes->numberedColumns += renamed;
+        notes->repeatedNames.append({entity.title, repeated});
+    }
+}
+
+// The box as the canvas will draw it may be larger than the page drew it:
+// its title and rows are measured there.
+QRectF canvasBox(const DrawioEntity& entity)
+{
+    double width = std::max({entity.width, 200.0, 8.0 * entity.title.size() + 40});
+    for (const DrawioAttribute& attribute : entity.attributes)
+        width = std::max(width, (attribute.name.size() + attribute.type.size()) * 7.5 + 88);
+    const double height = std::max(entity.height, (std::max<qsizetype>(entity.attributes.size(), 1) + 1) * 30.0);
+    return QRectF(entity.x, entity.y, width, height);
+}
+
+// Builds every candidate's table into tables; the sentence of the limit
+// passed in error, and false, when the page holds more than a reader keeps.
+bool buildTables(PageTables& tables, const Candidates& candidates, const DrawioCellIndex& index,
+                 const std::vector<CellShape>& shapes, DrawioAncestry& ancestry, DrawioPageNotes* notes,
+                 QString* error)
+{
+    if (candidates.ids.size() > kMaxImportEntities) {
+        tooLarge(error, candidates.ids.size(), "entities", kMaxImportEntities);
+        return false;
+    }
+    tables.entities.reserve(candidates.ids.size());
+    qsizetype rows = 0;
+    for (const QString& candidate : candidates.ids) {
+        tables.entities.append(buildEntity(index.byId.value(candidate), shapes, index, ancestry, candidates.set));
+        tables.idOfCandidate.insert(candidate, freshId());
+        DrawioEntity& entity = tables.entities.last();
+        settleAttributes(entity, notes);
+        if (entity.attributes.size() > kMaxImportRowsPerEntity) {
+            tooLarge(error, entity.attributes.size(), "rows in one entity", kMaxImportRowsPerEntity);
+            return false;
+        }
+        rows += entity.attributes.size();
+        if (rows > kMaxImportRows) {
+            tooLarge(error, rows, "rows", kMaxImportRows);
+            return false;
+        }
+        tables.area = tables.area.united(canvasBox(entity));
+    }
+    return true;
+}
+
+QJsonArray entityObjects(const PageTables& tables)
+{
+    // Filling in a copy of a complete object is about twice as fast as
+    // building each object key by key.
+    static const QJsonObject attributeTemplate{
+        {QStringLiteral("name"), QString()},      {QStringLiteral("type"), QString()},
+        {QStringLiteral("isPrimaryKey"), false}, {QStringLiteral("isUniqueKey"), false},
+        {QStringLiteral("isForeignKey"), false},
+    };
     QJsonArray entityArray;
-    for (const DrawioEntity& entity : entities) {
+    for (const DrawioEntity& entity : tables.entities) {
         QJsonObject object;
-        object.insert(QStringLiteral("id"), entityIdOfCandidate.value(entity.sourceId));
+        object.insert(QStringLiteral("id"), tables.idOfCandidate.value(entity.sourceId));
         object.insert(QStringLiteral("title"), entity.title);
         object.insert(QStringLiteral("x"), entity.x);
         object.insert(QStringLiteral("y"), entity.y);
         if (entity.isView)
             object.insert(QStringLiteral("kind"), QStringLiteral("entity-view"));
-        // Filling in a copy of a complete object is about twice as fast as
-        // building each object key by key.
-        static const QJsonObject attributeTemplate{
-            {QStringLiteral("name"), QString()},      {QStringLiteral("type"), QString()},
-            {QStringLiteral("isPrimaryKey"), false}, {QStringLiteral("isUniqueKey"), false},
-            {QStringLiteral("isForeignKey"), false},
-        };
         QJsonArray attributes;
         for (const DrawioAttribute& attribute : entity.attributes) {
-            QJsonObject object = attributeTemplate;
-            object[QLatin1String("name")] = attribute.name;
-            object[QLatin1String("type")] = attribute.type;
-            object[QLatin1String("isPrimaryKey")] = attribute.primaryKey;
-            object[QLatin1String("isUniqueKey")] = attribute.unique;
-            object[QLatin1String("isForeignKey")] = attribute.foreignKey;
-            attributes.append(object);
+            QJsonObject row = attributeTemplate;
+            row[QLatin1String("name")] = attribute.name;
+            row[QLatin1String("type")] = attribute.type;
+            row[QLatin1String("isPrimaryKey")] = attribute.primaryKey;
+            row[QLatin1String("isUniqueKey")] = attribute.unique;
+            row[QLatin1String("isForeignKey")] = attribute.foreignKey;
+            attributes.append(row);
         }
         object.insert(QStringLiteral("attributes"), attributes);
         entityArray.append(object);
     }
+    return entityArray;
+}
 
-    QJsonArray edgeArray;
-    qsizetype leftOut = 0;
+// A connector's label: its own value, else the label cells inside it.
+QString connectorLabel(const DrawioCell& connector, const DrawioCellIndex& index)
+{
+    const QString label = drawioLabelText(connector.value);
+    if (!label.isEmpty())
+        return label;
+    QStringList parts;
+    for (const int k : index.children.value(connector.id)) {
+        const QString text = drawioLabelText(index.cells.at(k).value);
+        if (!text.isEmpty())
+            parts.append(text);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+// The connectors between tables as relationships; those that join no two
+// tables are counted in leftOut. False, with the sentence of the limit in
+// error, past the most relationships a reader keeps.
+bool relationshipObjects(QJsonArray& edgeArray, qsizetype& leftOut, const QList<DrawioCell>& page,
+                         const DrawioCellIndex& index, DrawioAncestry& ancestry, const PageTables& tables,
+                         QString* error)
+{
     for (const DrawioCell& cell : page) {
         if (!cell.edge)
             continue;
@@ -420,30 +477,57 @@ QJsonObject drawioCellsToSceneJson(const QList<DrawioCell>& cells, QRectF* bound
             ++leftOut;
             continue;
         }
-        if (edgeArray.size() >= kMaxImportEdges)
-            return tooLarge(edgeArray.size() + 1, "relationships", kMaxImportEdges);
+        if (edgeArray.size() >= kMaxImportEdges) {
+            tooLarge(error, edgeArray.size() + 1, "relationships", kMaxImportEdges);
+            return false;
+        }
         QJsonObject edge;
         edge.insert(QStringLiteral("id"), freshId());
-        edge.insert(QStringLiteral("from"), entityIdOfCandidate.value(from));
-        edge.insert(QStringLiteral("to"), entityIdOfCandidate.value(to));
+        edge.insert(QStringLiteral("from"), tables.idOfCandidate.value(from));
+        edge.insert(QStringLiteral("to"), tables.idOfCandidate.value(to));
         edge.insert(QStringLiteral("startCard"), arrowToCardinality(startArrow));
         edge.insert(QStringLiteral("endCard"), arrowToCardinality(endArrow));
-        QString label = drawioLabelText(cell.value);
-        if (label.isEmpty()) {
-            // A label added to a connector is a cell of its own inside it.
-            QStringList parts;
-            for (const int k : index.children.value(cell.id)) {
-                const QString text = drawioLabelText(index.cells.at(k).value);
-                if (!text.isEmpty())
-                    parts.append(text);
-            }
-            label = parts.join(QLatin1Char(' '));
-        }
+        const QString label = connectorLabel(cell, index);
         if (!label.isEmpty())
             edge.insert(QStringLiteral("label"), label);
         edgeArray.append(edge);
     }
+    return true;
+}
 
+} // namespace
+
+QJsonObject drawioCellsToSceneJson(const QList<DrawioCell>& cells, QRectF* bounds, QString* error,
+                                   DrawioPageNotes* notes)
+{
+    const DrawioCellIndex firstIndex(cells);
+    const std::vector<CellShape> shapes = shapesOf(firstIndex);
+    Candidates candidates = findTables(cells, firstIndex, shapes);
+
+    // Rows dragged out of their table onto the page go back to it; the
+    // cells are copied only when there is such a row. Moving a row changes
+    // no cell's shape, so the shapes stay valid.
+    const QList<DrawioCell> adopted = adoptLooseRows(cells, firstIndex, shapes, candidates.ids, candidates.set);
+    const QList<DrawioCell>& page = adopted.isEmpty() ? cells : adopted;
+    const DrawioCellIndex adoptedIndex(adopted);
+    const DrawioCellIndex& index = adopted.isEmpty() ? firstIndex : adoptedIndex;
+    if (candidates.ids.isEmpty())
+        takeShapesForTables(candidates, page, index, shapes);
+
+    PageTables tables;
+    DrawioAncestry ancestry(index, candidates.set);
+    if (!buildTables(tables, candidates, index, shapes, ancestry, notes, error))
+        return QJsonObject();
+    if (tables.entities.isEmpty())
+        return QJsonObject();
+    if (bounds)
+        *bounds = tables.area;
+    const QJsonArray entityArray = entityObjects(tables);
+
+    QJsonArray edgeArray;
+    qsizetype leftOut = 0;
+    if (!relationshipObjects(edgeArray, leftOut, page, index, ancestry, tables, error))
+        return QJsonObject();
     if (notes)
         notes->connectorsLeftOut += leftOut;
     return jsonfields::diagramDocument(entityArray, edgeArray);
