@@ -23,9 +23,6 @@ QPointF DrawioAncestry::position(int start)
 {
     const size_t count = size_t(m_index.cells.size());
     if (m_positionWalk.empty()) {
-        m_positionParent.resize(count);
-        for (size_t i = 0; i < count; ++i)
-            m_positionParent[i] = parentOf(int(i), true);
         m_positionWalk.assign(count, Walk::Unseen);
         m_position.assign(count, QPointF());
         m_pathIndex.assign(count, -1);
@@ -62,7 +59,7 @@ QPointF DrawioAncestry::position(int start)
         m_positionWalk[size_t(at)] = Walk::OnPath;
         m_pathIndex[size_t(at)] = int(path.size());
         path.push_back(at);
-        at = m_positionParent[size_t(at)];
+        at = parentOf(at, true);
     }
     for (auto cell = path.rbegin(); cell != path.rend(); ++cell) {
         above += offset(*cell);
@@ -79,9 +76,6 @@ QString DrawioAncestry::tableOf(const QString& endId)
         return QString();
     const size_t count = size_t(m_index.cells.size());
     if (m_tableWalk.empty()) {
-        m_tableParent.resize(count);
-        for (size_t i = 0; i < count; ++i)
-            m_tableParent[i] = parentOf(int(i), false);
         m_tableWalk.assign(count, Walk::Unseen);
         m_table.assign(count, -1);
     }
@@ -103,7 +97,7 @@ QString DrawioAncestry::tableOf(const QString& endId)
         }
         m_tableWalk[size_t(at)] = Walk::OnPath;
         path.push_back(at);
-        at = m_tableParent[size_t(at)];
+        at = parentOf(at, false);
     }
     for (const int cell : path) {
         m_table[size_t(cell)] = table;

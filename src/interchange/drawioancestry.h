@@ -32,14 +32,14 @@ public:
 private:
     enum class Walk : unsigned char { Unseen, OnPath, Done };
 
+    // The index of the cell's parent; -1 for none (or, with stopAtLayers,
+    // the page or a layer).
     int parentOf(int cell, bool stopAtLayers) const;
 
     const DrawioCellIndex& m_index;
     const QSet<QString>& m_tables;
-    std::vector<int> m_positionParent; // -1: the page, a layer, nothing
     std::vector<Walk> m_positionWalk;
     std::vector<QPointF> m_position;
-    std::vector<int> m_tableParent; // -1: no parent
     std::vector<Walk> m_tableWalk;
     std::vector<int> m_table; // index of the table cell, or -1
     std::vector<int> m_pathIndex; // a cell's place on the walk under way
