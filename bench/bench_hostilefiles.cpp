@@ -361,6 +361,7 @@ struct ImportFigures
     double peakMiB = 0;
     QString message;
     bool unblocked = false; // the bench had to end a read of a FIFO itself
+    double closeMs = 0;     // closing the window, which clears its canvas
 };
 
 // While alive, the process may use at most 4 GiB of address space.
@@ -426,7 +427,9 @@ void measureCommand(std::unique_ptr<MainWindow>& owned, QAction* command, const 
     figures.peakMiB = residentMiB("VmHWM");
     if (beforeClose)
         beforeClose(*owned);
+    timer.restart();
     owned.reset();
+    figures.closeMs = timer.nsecsElapsed() / 1e6;
 }
 
 // Triggers the window action on path and waits until the command is over.
@@ -716,7 +719,8 @@ void inspectorManyTablesRoad(BenchGoals& goals, const QTemporaryDir& dir)
 // Imports that are valid but shaped to make a quadratic step show: count
 // relationships between the same two entities in a Mermaid file, and a
 // stand-in inspector giving one table count foreign keys to another.
-// Goals: done within 30 s, no GUI stall over 2 s.
+// Goals: done within 30 s, no GUI stall over 2 s, and the window closed
+// (its canvas cleared, as the next Open clears it) within 2 s.
 
 // The number of entities and edges on the window's canvas.
 QByteArray canvasCounts(const MainWindow& shown)
@@ -753,6 +757,7 @@ void mermaidParallelRoad(BenchGoals& goals, const QTemporaryDir& dir, int count)
     DialogHooks::resetHooks();
     printBenchMessages();
     reportImport(goals, what, figures, 30000);
+    goals.under(("close, " + what).constData(), figures.closeMs, 2000, "ms");
 }
 
 void inspectorManyForeignKeysRoad(BenchGoals& goals, const QTemporaryDir& dir, int count)
@@ -801,6 +806,7 @@ void inspectorManyForeignKeysRoad(BenchGoals& goals, const QTemporaryDir& dir, i
     DialogHooks::resetHooks();
     printBenchMessages();
     reportImport(goals, what, figures, 30000);
+    goals.under(("close, " + what).constData(), figures.closeMs, 2000, "ms");
 }
 
 

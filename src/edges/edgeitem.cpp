@@ -198,11 +198,15 @@ EdgeItem::~EdgeItem()
     if (m_contextMenu)
         m_contextMenu->deleteLater();
 
-    // Rows lit up by this edge's selection must not stay lit.
-    if (m_to)
-        m_to->highlightEdgeRows(this, false);
-    if (m_from && m_from != m_to)
-        m_from->highlightEdgeRows(this, false);
+    // Rows lit up by this edge's selection must not stay lit. Finding them
+    // walks the rows: a table holding the keys of thousands of edges is not
+    // walked for each edge that never lit any.
+    if (m_rowsLit) {
+        if (m_to)
+            m_to->highlightEdgeRows(this, false);
+        if (m_from && m_from != m_to)
+            m_from->highlightEdgeRows(this, false);
+    }
 
     // Off both entities first: removing the rows below re-lays the entity
     // out, which schedules its edges, and this one must not be among them.
@@ -232,6 +236,14 @@ EdgeItem::~EdgeItem()
     s_batchEdges.remove(this);
     s_flushingTimer.remove(this);
     s_flushingBatch.remove(this);
+}
+
+void EdgeItem::lightRows(EntityItem* entity, bool on)
+{
+    if (!entity)
+        return;
+    entity->highlightEdgeRows(this, on);
+    m_rowsLit = m_rowsLit || on;
 }
 
 void EdgeItem::forgetEntity(EntityItem* entity)

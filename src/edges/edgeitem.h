@@ -225,6 +225,9 @@ protected:
     void paintPath(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget);
     // Segment drag state changes of the interaction.
     void startSegmentDrag(int segment, const QPointF& scenePos);
+    // Lights the entity's rows of this edge up (on its selection) or puts
+    // them out; the destructor puts them out only after they were lit.
+    void lightRows(EntityItem* entity, bool on);
 
 private:
     static void flushTimerEdges();
@@ -254,6 +257,7 @@ private:
     QString m_label;
     bool m_removeFkRowsOnDestroy = true;
     bool m_dying = false; // set while the destructor runs
+    bool m_rowsLit = false;
     QPointer<QMenu> m_contextMenu;
     // The hit shape and what it was stroked from (the path and the pen's
     // width), kept until either changes.

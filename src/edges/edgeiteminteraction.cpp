@@ -47,7 +47,7 @@ QVariant EdgeItem::itemChange(GraphicsItemChange change, const QVariant& value)
             if (m_toSlot && m_to && m_to->scene())
                 m_toSlot->setActive(selected);
             if (m_to && m_to->scene())
-                m_to->highlightEdgeRows(this, selected);
+                lightRows(m_to, selected);
         });
     }
     return QGraphicsPathItem::itemChange(change, value);

@@ -48,7 +48,7 @@ QVariant EntityViewEdgeItem::itemChange(GraphicsItemChange change, const QVarian
                 return;
             EntityItem* view = viewEnd();
             if (view && view->scene())
-                view->highlightEdgeRows(this, selected);
+                lightRows(view, selected);
         });
     }
     return result;

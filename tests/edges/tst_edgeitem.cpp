@@ -314,6 +314,18 @@ void TestEdgeItem::selectionLightsUpLinkedRows()
     delete edge;
     QCoreApplication::processEvents();
     QCOMPARE(rowNames(b), (QStringList{"bid"}));
+
+    // An edge that goes and leaves its rows (as a cleared canvas's edges
+    // do) puts out the rows it lit.
+    EdgeItem* leaving = scene.createEdge(a, b, true);
+    leaving->setSelected(true);
+    QCoreApplication::processEvents();
+    const int kept = rowNamed(b, "id");
+    QVERIFY(b->nameLabel(kept)->highlighted);
+    leaving->setRemoveFkRowsOnDestroy(false);
+    delete leaving;
+    QCOMPARE(rowNames(b), (QStringList{"bid", "id"}));
+    QVERIFY(!b->nameLabel(kept)->highlighted && !b->typeLabel(kept)->highlighted);
 }
 
 void TestEdgeItem::rowSelectionSelectsEdges()
