@@ -160,13 +160,24 @@ TextItem* ERScene::addTextAt(QPointF scenePos)
 
 GroupItem* ERScene::addGroupAt(QPointF scenePos)
 {
-    QStringList titles;
+    // Numbered after the groups there are, or, when a group already has that
+    // name, the next free number. The name is mostly free: only then are the
+    // names gathered, so that adding many groups takes no set of every name
+    // for each.
+    QList<const GroupItem*> groups;
     for (const AnnotationItem* item : std::as_const(m_annotations)) {
         if (item->type() == DiagramItemType::Group)
-            titles.append(static_cast<const GroupItem*>(item)->title());
+            groups.append(static_cast<const GroupItem*>(item));
     }
-    const QString title = firstFreeNumberedName(QStringLiteral("group_"), titles, Qt::CaseSensitive,
-                                                static_cast<int>(titles.size()) + 1);
+    const int firstNumber = static_cast<int>(groups.size()) + 1;
+    QString title = QStringLiteral("group_") + QString::number(firstNumber);
+    if (std::any_of(groups.cbegin(), groups.cend(), [&title](const GroupItem* group) { return group->title() == title; })) {
+        QStringList titles;
+        titles.reserve(groups.size());
+        for (const GroupItem* group : std::as_const(groups))
+            titles.append(group->title());
+        title = firstFreeNumberedName(QStringLiteral("group_"), titles, Qt::CaseSensitive, firstNumber);
+    }
     auto* group = new GroupItem(title, QSizeF(240, 160));
     if (m_hasDefaultGroupStyle)
         group->setColors(m_defaultGroupStyle);
