@@ -6,6 +6,7 @@
 #include "model/jsonfields.h"
 #include "recognition/attributelines.h"
 #include "recognition/rasterrecognition.h"
+#include "recognition/recognizedkeys.h"
 #include "recognition/recognitiongeometry.h"
 #include "recognition/svgshapereader.h"
 #include "recognition/textentities.h"
@@ -391,17 +392,20 @@ QJsonObject buildErJson(const RecognizedDiagram& diagram)
         minY = i == 0 ? entities.at(i).box.y() : std::min(minY, entities.at(i).box.y());
     }
 
+    const RecognizedKeySettlement settled = settleRecognizedKeys(diagram);
     QJsonArray entityArray;
-    for (const RecognizedEntity& entity : entities) {
+    for (int e = 0; e < entities.size(); ++e) {
+        const RecognizedEntity& entity = entities.at(e);
         QJsonArray attributes;
         for (int a = 0; a < entity.attributes.size(); ++a) {
             const RecognizedAttribute& attribute = entity.attributes.at(a);
+            const RecognizedKeys& keys = settled.keys.at(e).at(a);
             attributes.append(QJsonObject{
                 {QStringLiteral("name"), attribute.name},
                 {QStringLiteral("type"), attribute.type},
-                {QStringLiteral("isPrimaryKey"), a == 0 || isIdColumnName(attribute.name)},
-                {QStringLiteral("isUniqueKey"), false},
-                {QStringLiteral("isForeignKey"), false},
+                {QStringLiteral("isPrimaryKey"), keys.primary},
+                {QStringLiteral("isUniqueKey"), keys.unique},
+                {QStringLiteral("isForeignKey"), keys.foreign},
             });
         }
         entityArray.append(QJsonObject{

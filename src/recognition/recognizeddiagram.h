@@ -14,6 +14,10 @@ struct RecognizedAttribute
 {
     QString name;
     QString type;
+    // The key marks written on the row ("PK", "FK", "UK", "PK, FK").
+    bool primaryKey = false;
+    bool foreignKey = false;
+    bool uniqueKey = false;
 };
 
 struct RecognizedEntity
@@ -27,6 +31,9 @@ struct RecognizedEntity
     bool attributesSynthesized = false;
     // The title could not be read and was made up ("table_<n>").
     bool titleGuessed = false;
+    // Some row carries a key mark: the table shows its keys, and the rows
+    // without one are no key.
+    bool keysDrawn = false;
 };
 
 struct RecognizedLink

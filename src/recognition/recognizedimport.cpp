@@ -5,8 +5,8 @@
 #include "edges/edgeitem.h"
 #include "edges/edgepaths.h"
 #include "model/filelimits.h"
-#include "recognition/attributelines.h"
 #include "recognition/diagramrecognition.h"
+#include "recognition/recognizedkeys.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -74,8 +74,11 @@ int loadRecognizedDiagram(ERScene* scene, const RecognizedDiagram& diagram)
     for (const QJsonValue& value : json.value(QStringLiteral("entities")).toArray())
         mapped.append(byId.value(value.toObject().value(QStringLiteral("id")).toString()));
 
+    // The foreign-key row of each link is settled with the keys.
+    const RecognizedKeySettlement settled = settleRecognizedKeys(diagram);
     QSet<QPair<EntityItem*, EntityItem*>> connected;
-    for (const RecognizedLink& link : diagram.links) {
+    for (int l = 0; l < diagram.links.size(); ++l) {
+        const RecognizedLink& link = diagram.links.at(l);
         if (link.from < 0 || link.to < 0 || link.from >= mapped.size() || link.to >= mapped.size())
             continue;
         EntityItem* a = mapped.at(link.from);
@@ -86,22 +89,9 @@ int loadRecognizedDiagram(ERScene* scene, const RecognizedDiagram& diagram)
         EdgeItem* edge = scene->createEdge(a, b, createFKs);
         if (!edge)
             continue;
-        if (!createFKs) {
-            const QList<QPair<QString, QString>> keys = a->primaryKeyAttributes();
-            double best = 0.0;
-            int bestRow = -1;
-            for (int row = 0; row < b->attributeCount(); ++row) {
-                if (!b->attributeFkEdgeId(row).isEmpty())
-                    continue;
-                const double score = foreignKeyMatchScore(b->attributeName(row), a->title(), keys);
-                if (score > best) {
-                    best = score;
-                    bestRow = row;
-                }
-            }
-            if (best >= 8.0 && bestRow >= 0)
-                b->markAttributeForeignKey(bestRow, edge->id());
-        }
+        const int foreignKeyRow = settled.foreignKeyRows.value(l, -1);
+        if (!createFKs && foreignKeyRow >= 0 && foreignKeyRow < b->attributeCount())
+            b->markAttributeForeignKey(foreignKeyRow, edge->id());
         edge->setStartCard(CardinalityOne);
         edge->setEndCard(CardinalityMany);
         edge->updatePath();

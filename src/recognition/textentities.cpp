@@ -149,10 +149,35 @@ QStringList rowsOfRuns(const QList<const RecognizedText*>& bucket)
     return rows;
 }
 
-// The attribute rows below the title, settled, with how many of them give a
-// type. In a table whose rows mostly give a type, a row of one word holding
-// a known type at its end lost the space before it.
-QStringList settledAttributeRows(const QStringList& rows, int& typed)
+// The key marks written on a row ("PK", "FK", "UK", "PK, FK", "FK1",
+// "(PK)"), taken out of it: the row keeps its other words and cells. A row
+// that would keep no letter keeps its marks.
+RecognizedAttribute takeKeyMarks(QString& row)
+{
+    static const QRegularExpression marks(
+        QStringLiteral("(^|[\\s|])\\(?((?:PK|FK|UK)\\d?(?:\\s*,\\s*(?:PK|FK|UK)\\d?)*),?\\)?(?=$|[\\s|])"));
+    RecognizedAttribute keys;
+    QString rest = row;
+    bool found = false;
+    for (QRegularExpressionMatch m = marks.match(rest); m.hasMatch(); m = marks.match(rest, m.capturedStart())) {
+        const QString written = m.captured(2);
+        keys.primaryKey |= written.contains(QLatin1String("PK"));
+        keys.foreignKey |= written.contains(QLatin1String("FK"));
+        keys.uniqueKey |= written.contains(QLatin1String("UK"));
+        rest.replace(m.capturedStart(), m.capturedLength(), m.captured(1));
+        found = true;
+    }
+    if (!found || !std::any_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLetter(); }))
+        return RecognizedAttribute();
+    row = rest.simplified();
+    return keys;
+}
+
+// The attribute rows below the title, settled and without their key marks
+// (given in keys, one per row), with how many of them give a type. In a
+// table whose rows mostly give a type, a row of one word holding a known
+// type at its end lost the space before it.
+QStringList settledAttributeRows(const QStringList& rows, int& typed, QList<RecognizedAttribute>& keys)
 {
     QStringList settled;
     typed = 0;
@@ -160,7 +185,9 @@ QStringList settledAttributeRows(const QStringList& rows, int& typed)
         // Counts under a table (rows, parent and child tables) are no column.
         if (isRowCountFooter(rows.at(r)))
             continue;
-        settled.append(settleRecognizedRow(rows.at(r)));
+        QString row = rows.at(r);
+        keys.append(takeKeyMarks(row));
+        settled.append(settleRecognizedRow(row));
         typed += !splitAttributeLine(settled.last()).second.isEmpty();
     }
     for (QString& row : settled) {
@@ -210,9 +237,15 @@ bool typeFirstAttribute(QStringList words, QList<RecognizedAttribute>& attribute
         return false;
     // A key marker run into the type ("PKuuid").
     QString type = words.at(0);
-    if (type.size() > 2 && isKeyMarkerWord(type.left(2)) && isColumnTypeWord(type.mid(2)))
+    QString marker;
+    if (type.size() > 2 && isKeyMarkerWord(type.left(2)) && isColumnTypeWord(type.mid(2))) {
+        marker = type.left(2).toUpper();
         type = type.mid(2);
+    }
     attributes.append({settleIdName(words.at(1)), nearestColumnTypeWord(type)});
+    attributes.last().primaryKey = marker == QLatin1String("PK");
+    attributes.last().foreignKey = marker == QLatin1String("FK");
+    attributes.last().uniqueKey = marker == QLatin1String("UK");
     return true;
 }
 
@@ -264,8 +297,10 @@ bool nameFirstAttribute(const QString& row, bool mostlyTyped, QList<RecognizedAt
     return true;
 }
 
-// The attributes of a box's settled rows.
-QList<RecognizedAttribute> attributesOfRows(const QStringList& settled, int typed)
+// The attributes of a box's settled rows, with the key marks taken from
+// each.
+QList<RecognizedAttribute> attributesOfRows(const QStringList& settled, int typed,
+                                            const QList<RecognizedAttribute>& keys)
 {
     // Where most rows begin with a type, the first cell of each is its type,
     // read right or not, and the second its name, whatever the comment after
@@ -277,9 +312,15 @@ QList<RecognizedAttribute> attributesOfRows(const QStringList& settled, int type
     const bool typeColumnFirst = typesFirst >= 2 && typesFirst * 2 >= settled.size();
     QList<RecognizedAttribute> attributes;
     for (int r = 0; r < settled.size(); ++r) {
-        if (typeColumnFirst && typeFirstAttribute(rowCells.at(r), attributes))
-            continue;
-        nameFirstAttribute(settled.at(r), typed * 2 >= settled.size(), attributes);
+        const qsizetype before = attributes.size();
+        if (!(typeColumnFirst && typeFirstAttribute(rowCells.at(r), attributes)))
+            nameFirstAttribute(settled.at(r), typed * 2 >= settled.size(), attributes);
+        if (attributes.size() > before) {
+            RecognizedAttribute& attribute = attributes.last();
+            attribute.primaryKey |= keys.at(r).primaryKey;
+            attribute.foreignKey |= keys.at(r).foreignKey;
+            attribute.uniqueKey |= keys.at(r).uniqueKey;
+        }
     }
     return attributes;
 }
@@ -317,9 +358,13 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
             continue;
         }
         int typed = 0;
-        const QStringList settled = settledAttributeRows(rows, typed);
-        entity.attributes += attributesOfRows(settled, typed);
+        QList<RecognizedAttribute> keys;
+        const QStringList settled = settledAttributeRows(rows, typed, keys);
+        entity.attributes += attributesOfRows(settled, typed, keys);
         entity.attributesSynthesized = entity.attributes.isEmpty();
+        entity.keysDrawn = std::any_of(entity.attributes.cbegin(), entity.attributes.cend(), [](const RecognizedAttribute& a) {
+            return a.primaryKey || a.foreignKey || a.uniqueKey;
+        });
     }
     joinNamesReadApart(entities);
 }

@@ -3,6 +3,7 @@
 // How much of a known diagram a recognition result got right.
 
 #include "recognition/recognizeddiagram.h"
+#include "recognition/recognizedkeys.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -39,6 +40,9 @@ struct RecognitionScore
     int links = 0, expectedLinks = 0;
     int extraBoxes = 0;
     int inventedLinks = 0;   // links between boxes that no line joins
+    // Names read right whose truth gives the keys drawn, and of those the
+    // rows whose keys come in as drawn.
+    int keyed = 0, keysRight = 0;
     // Characters of the expected titles and attribute names, and how many
     // of them were read right: each name counts its length less the edits
     // that turn what was read into it (never below 0).
@@ -50,7 +54,8 @@ struct RecognitionScore
             .arg(boxes).arg(expectedBoxes).arg(extraBoxes).arg(titles).arg(attributes)
             .arg(expectedAttributes).arg(links).arg(expectedLinks).arg(inventedLinks)
             + QStringLiteral(", characters %1/%2").arg(charactersRight).arg(characters)
-            + (expectedTypes > 0 ? QStringLiteral(", types %1/%2").arg(types).arg(expectedTypes) : QString());
+            + (expectedTypes > 0 ? QStringLiteral(", types %1/%2").arg(types).arg(expectedTypes) : QString())
+            + (keyed > 0 ? QStringLiteral(", keys %1/%2").arg(keysRight).arg(keyed) : QString());
     }
 };
 
@@ -77,6 +82,20 @@ inline int charactersRight(const QString& expected, const QString& read)
     return std::max(0, int(expected.size()) - editDistance(expected, read));
 }
 
+// The keys of a row as a truth file writes them: "PK", "FK", "UK" joined by
+// commas in that order, or "".
+inline QString keyMarks(const RecognizedKeys& keys)
+{
+    QStringList marks;
+    if (keys.primary)
+        marks.append(QStringLiteral("PK"));
+    if (keys.foreign)
+        marks.append(QStringLiteral("FK"));
+    if (keys.unique)
+        marks.append(QStringLiteral("UK"));
+    return marks.join(QLatin1Char(','));
+}
+
 inline double overlap(const QRectF& a, const QRectF& b)
 {
     const QRectF i = a.intersected(b);
@@ -96,6 +115,7 @@ inline RecognitionScore scoreRecognition(const RecognizedDiagram& result, const 
     score.expectedLinks = expectedLinks.size();
     QList<int> match(expected.size(), -1);
     QSet<int> used;
+    const RecognizedKeySettlement settled = settleRecognizedKeys(result);
     for (int i = 0; i < expected.size(); ++i) {
         const ExpectedEntity& e = expected.at(i);
         score.expectedAttributes += e.attributeNames.size();
@@ -144,10 +164,15 @@ inline RecognitionScore scoreRecognition(const RecognizedDiagram& result, const 
         }
         score.expectedTypes += e.attributeTypes.size();
         for (int a = 0; a < e.attributeNames.size(); ++a) {
-            for (const RecognizedAttribute& attribute : r.attributes) {
+            for (int k = 0; k < r.attributes.size(); ++k) {
+                const RecognizedAttribute& attribute = r.attributes.at(k);
                 if (attribute.name == e.attributeNames.at(a)) {
                     ++score.attributes;
                     score.types += a < e.attributeTypes.size() && attribute.type == e.attributeTypes.at(a);
+                    if (a < e.attributeKeys.size()) {
+                        ++score.keyed;
+                        score.keysRight += keyMarks(settled.keys.at(best).at(k)) == e.attributeKeys.at(a);
+                    }
                     break;
                 }
             }

@@ -13,6 +13,7 @@
 #include "recognition/diagramrecognition.h"
 #include "recognition/recognizedimport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -109,6 +110,70 @@ private Q_SLOTS:
         QVERIFY(audit);
         for (int i = 0; i < audit->attributeCount(); ++i)
             QVERIFY(audit->attributeFkEdgeId(i).isEmpty());
+    }
+
+    // Tables that show a key column keep the keys as drawn: a foreign key
+    // named like an id is no primary key, a unique key is read, a row marked
+    // with both keys has both, a row marked with none has none; the line
+    // between the tables ties its foreign key.
+    void drawnKeysComeInAsDrawn()
+    {
+        struct Row
+        {
+            const char* type;
+            const char* name;
+            const char* keys;
+        };
+        const QList<QPair<QString, QList<Row>>> tables = {
+            {QStringLiteral("customer"), {{"uuid", "id", "PK"}, {"varchar", "email", "UK"}, {"text", "note", ""}}},
+            {QStringLiteral("orders"),
+             {{"bigint", "order_id", "PK"}, {"uuid", "customer_id", "FK"}, {"uuid", "shop_id", "PK, FK"},
+              {"text", "remark_id", ""}}},
+        };
+        // Drawn as Mermaid draws them: type, name and keys in cells of their
+        // own under a title band.
+        QByteArray body;
+        for (int t = 0; t < tables.size(); ++t) {
+            const int x = 20 + t * 400, height = 40 + 24 * int(tables.at(t).second.size());
+            body += QStringLiteral("<rect x=\"%1\" y=\"20\" width=\"260\" height=\"%2\" fill=\"none\" stroke=\"black\"/>"
+                                   "<text x=\"%3\" y=\"44\" font-size=\"14\">%4</text>")
+                        .arg(x).arg(height).arg(x + 100).arg(tables.at(t).first).toUtf8();
+            for (int r = 0; r < tables.at(t).second.size(); ++r) {
+                const Row& row = tables.at(t).second.at(r);
+                const int y = 74 + 24 * r;
+                for (const auto& [dx, text] : {qMakePair(8, row.type), qMakePair(90, row.name), qMakePair(200, row.keys)})
+                    if (*text)
+                        body += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"14\">%3</text>")
+                                    .arg(x + dx).arg(y).arg(QLatin1String(text)).toUtf8();
+            }
+        }
+        body += "<line x1=\"280\" y1=\"60\" x2=\"420\" y2=\"60\" stroke=\"black\"/>";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("keys.svg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"720\" height=\"200\" viewBox=\"0 0 720 200\">"
+                   + body + "</svg>");
+        file.close();
+
+        ERScene scene;
+        QString error;
+        QVERIFY2(importRecognizedDiagram(&scene, path, &error), qPrintable(error));
+        QCOMPARE(itemsOfType<EdgeItem>(scene).size(), 1);
+        for (const auto& table : tables) {
+            const EntityItem* e = byTitle(scene, table.first);
+            QVERIFY2(e, qPrintable(table.first));
+            for (const Row& row : table.second) {
+                const int at = rowOf(e, QLatin1String(row.name));
+                QVERIFY2(at >= 0, row.name);
+                const QString keys = QLatin1String(row.keys);
+                QVERIFY2(e->attributeIsPrimaryKey(at) == keys.contains(QLatin1String("PK")), row.name);
+                QVERIFY2(e->attributeIsForeignKey(at) == keys.contains(QLatin1String("FK")), row.name);
+                QVERIFY2(e->attributeIsUniqueKey(at) == keys.contains(QLatin1String("UK")), row.name);
+            }
+        }
+        const EntityItem* orders = byTitle(scene, QStringLiteral("orders"));
+        QVERIFY(!orders->attributeFkEdgeId(rowOf(orders, QStringLiteral("customer_id"))).isEmpty());
     }
 
     void failuresLeaveTheirSentence()

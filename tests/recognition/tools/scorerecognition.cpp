@@ -154,6 +154,10 @@ int main(int argc, char** argv)
         total.inventedLinks += score.inventedLinks;
         total.characters += score.characters;
         total.charactersRight += score.charactersRight;
+        total.types += score.types;
+        total.expectedTypes += score.expectedTypes;
+        total.keyed += score.keyed;
+        total.keysRight += score.keysRight;
     }
     std::printf("all: %s\n", qPrintable(total.describe()));
     return 0;

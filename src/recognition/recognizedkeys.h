@@ -1,0 +1,31 @@
+#pragma once
+
+// The keys recognised tables bring into the diagram.
+
+#include "recognition/recognizeddiagram.h"
+
+#include <QList>
+
+struct RecognizedKeys
+{
+    bool primary = false;
+    bool foreign = false;
+    bool unique = false;
+};
+
+struct RecognizedKeySettlement
+{
+    // Per entity, per attribute.
+    QList<QList<RecognizedKeys>> keys;
+    // Per link: the row of its Many entity that holds the foreign key to
+    // its One entity, or -1 (no such row, or a link not brought in: a self
+    // link, one repeated, or one whose Many entity's rows are made up).
+    QList<int> foreignKeyRows;
+};
+
+// A table that shows its keys keeps them as drawn; each link takes the
+// foreign-key row of its Many table that names its One table best. A table
+// that shows none takes its first row and its id columns as primary keys,
+// and for each link the row that names the One table or one of its primary
+// keys well enough (foreignKeyMatchScore of 8 or more) as foreign key.
+RecognizedKeySettlement settleRecognizedKeys(const RecognizedDiagram& diagram);
