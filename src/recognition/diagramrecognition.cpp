@@ -124,7 +124,11 @@ QString decodedSizeRefusal(const QImageReader& reader)
     const QSize size = reader.size();
     if (!size.isValid())
         return QString();
-    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    // Four bytes a pixel at least, as the recognition works on it; more for
+    // formats whose decoded pixels are larger (16 bits a channel), which
+    // Qt's own reader would refuse under the same limit.
+    const int bits = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+    const qint64 bytes = qint64(size.width()) * size.height() * std::max(4, (bits + 7) / 8);
     if (bytes <= qint64(MaxDecodedImageMiB) * 1024 * 1024)
         return QString();
     return QStringLiteral("The image is too large to read: %1 x %2 pixels, %3 MB when decoded (at most %4 MB).")
