@@ -4,11 +4,14 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <csignal>
 #include <mutex>
 
@@ -23,6 +26,53 @@ void ignoreFileSizeSignal()
 {
     static std::once_flag once;
     std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+}
+
+// The first list of a document that is there but of another JSON type, or
+// holds something other than objects, as "<where> is not a list of
+// objects"; empty when every list is one. The readers take what they do not
+// understand for empty, and such a file would open empty without a word.
+QString mistypedList(const QJsonObject& object, std::initializer_list<const char*> keys, const QString& where)
+{
+    for (const char* key : keys) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined())
+            continue;
+        const QJsonArray list = value.toArray();
+        if (!value.isArray()
+            || std::any_of(list.begin(), list.end(), [](const QJsonValue& element) { return !element.isObject(); }))
+            return QStringLiteral("\"%1\"%2 is not a list of objects").arg(QLatin1String(key), where);
+    }
+    return QString();
+}
+
+// The sentence for a project or diagram file whose lists are of the wrong
+// JSON type (mistypedList); empty when the file has the shape it claims.
+QString documentShapeFault(const QJsonObject& root)
+{
+    const bool project = root.value(QLatin1String("type")).toString() == QLatin1String("quill-project");
+    if (!project) {
+        // What names itself otherwise is refused by its type.
+        const QJsonValue type = root.value(QLatin1String("type"));
+        if (!type.isUndefined() && type.toString() != QLatin1String("er-diagram"))
+            return QString();
+        const QString fault = mistypedList(root, {"entities", "edges", "annotations"}, QString());
+        return fault.isEmpty() ? fault : QStringLiteral("The diagram cannot be opened: its %1.").arg(fault);
+    }
+    const QJsonValue data = root.value(QLatin1String("data"));
+    QString fault;
+    if (!data.isUndefined() && !data.isObject())
+        fault = QStringLiteral("\"data\" is not an object");
+    if (fault.isEmpty())
+        fault = mistypedList(data.toObject(), {"models", "mappings", "documents"}, QString());
+    if (fault.isEmpty())
+        fault = mistypedList(root, {"diagrams"}, QString());
+    const QJsonArray models = data.toObject().value(QLatin1String("models")).toArray();
+    for (qsizetype i = 0; fault.isEmpty() && i < models.size(); ++i)
+        fault = mistypedList(models.at(i).toObject(),
+                             {"tables", "views", "relationships", "sequences", "diagrams", "mappings", "documents"},
+                             QStringLiteral(" of model %1").arg(i + 1));
+    return fault.isEmpty() ? fault : QStringLiteral("The project cannot be opened: its %1.").arg(fault);
 }
 
 // The system's sentence for an errno value ("File too large", "No space
@@ -142,6 +192,12 @@ JsonFileRead readJsonObjectFile(const QString& path)
     if (!excess.isEmpty()) {
         qWarning() << "Cannot open file:" << path << excess;
         result.errorText = excess;
+        return result;
+    }
+    const QString fault = documentShapeFault(doc.object());
+    if (!fault.isEmpty()) {
+        qWarning() << "Cannot open file:" << path << fault;
+        result.errorText = fault;
         return result;
     }
     result.object = doc.object();

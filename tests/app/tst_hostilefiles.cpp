@@ -387,6 +387,17 @@ void TestHostileFiles::hugeImportsAreRefused_data()
     QByteArray header;
     QDataStream dimensions(&header, QIODevice::WriteOnly);
     dimensions << quint32(60000) << quint32(60000) << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    // 16 bits a channel: within the limit at four bytes a pixel, beyond it
+    // at the eight Qt's reader decodes it to.
+    QByteArray deepHeader;
+    QDataStream deep(&deepHeader, QIODevice::WriteOnly);
+    deep << quint32(6000) << quint32(6000) << quint8(16) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    QTest::newRow("PNG of 6,000 x 6,000 pixels of 64 bits")
+        << "actionImport_from_Image" << "png"
+        << QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", deepHeader)
+               + chunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + chunk("IEND", QByteArray())
+        << "Import from Image: The image is too large to read: 6000 x 6000 pixels, 275 MB when decoded (at "
+           "most 256 MB).";
     QTest::newRow("PNG of 60,000 x 60,000 pixels")
         << "actionImport_from_Image" << "png"
         << QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
@@ -507,6 +518,18 @@ void TestHostileFiles::oversizedFileIsRefused_data()
         << QByteArray("{\"type\":\"quill-project\",\"data\":{},\"diagrams\":[{\"id\":\"d\",\"entities\":"
                       + repeated("{}", MaxEntities + 1) + "}]}")
         << tooLargeText(Measure::Entities, MaxEntities + 1);
+    // Lists of the wrong JSON type would read as empty: refused, saying which.
+    QTest::newRow("diagram entities not a list")
+        << QByteArray("{\"type\":\"er-diagram\",\"entities\":{\"id\":\"a\"}}")
+        << QStringLiteral("The diagram cannot be opened: its \"entities\" is not a list of objects.");
+    QTest::newRow("project data not an object") << QByteArray("{\"type\":\"quill-project\",\"data\":[]}")
+                                                 << QStringLiteral("The project cannot be opened: its \"data\" is not an object.");
+    QTest::newRow("project models of numbers")
+        << QByteArray("{\"type\":\"quill-project\",\"data\":{\"models\":[1,2]}}")
+        << QStringLiteral("The project cannot be opened: its \"models\" is not a list of objects.");
+    QTest::newRow("model tables a text")
+        << QByteArray("{\"type\":\"quill-project\",\"data\":{\"models\":[{},{\"tables\":\"t\"}]}}")
+        << QStringLiteral("The project cannot be opened: its \"tables\" of model 2 is not a list of objects.");
 }
 
 // A refused file leaves the open project and its Save path as they were.
