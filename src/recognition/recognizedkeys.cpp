@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // The primary-key columns of an entity (name and type), as the import
@@ -25,12 +27,22 @@ RecognizedKeySettlement settleRecognizedKeys(const RecognizedDiagram& diagram)
 {
     RecognizedKeySettlement settled;
     const QList<RecognizedEntity>& entities = diagram.entities;
+    // A drawing that shows keys on some tables shows all it has: a table
+    // without a mark and without an id column (an enum's values) has none.
+    // One with an id column whose marks could not be read is taken as
+    // showing none.
+    const bool anyDrawn =
+        std::any_of(entities.cbegin(), entities.cend(), [](const RecognizedEntity& e) { return e.keysDrawn; });
+    QList<bool> drawn;
     for (const RecognizedEntity& entity : entities) {
+        const bool idColumn = std::any_of(entity.attributes.cbegin(), entity.attributes.cend(),
+                                          [](const RecognizedAttribute& a) { return isIdColumnName(a.name); });
+        drawn.append(entity.keysDrawn || (anyDrawn && !idColumn));
         QList<RecognizedKeys> keys;
         for (int a = 0; a < entity.attributes.size(); ++a) {
             const RecognizedAttribute& attribute = entity.attributes.at(a);
             RecognizedKeys k;
-            if (entity.keysDrawn) {
+            if (drawn.last()) {
                 k.primary = attribute.primaryKey;
                 k.foreign = attribute.foreignKey;
                 k.unique = attribute.uniqueKey;
@@ -54,10 +66,10 @@ RecognizedKeySettlement settleRecognizedKeys(const RecognizedDiagram& diagram)
         if (b.attributesSynthesized)
             continue;
         const QList<QPair<QString, QString>> oneKeys = primaryKeyColumns(entities.at(one), settled.keys.at(one));
-        double best = b.keysDrawn ? -1.0 : 0.0;
+        double best = drawn.at(many) ? -1.0 : 0.0;
         int bestRow = -1;
         for (int row = 0; row < b.attributes.size(); ++row) {
-            if (tied.at(many).contains(row) || (b.keysDrawn && !settled.keys.at(many).at(row).foreign))
+            if (tied.at(many).contains(row) || (drawn.at(many) && !settled.keys.at(many).at(row).foreign))
                 continue;
             const double score = foreignKeyMatchScore(b.attributes.at(row).name, entities.at(one).title, oneKeys);
             if (score > best) {
@@ -65,7 +77,7 @@ RecognizedKeySettlement settleRecognizedKeys(const RecognizedDiagram& diagram)
                 bestRow = row;
             }
         }
-        if (bestRow < 0 || (!b.keysDrawn && best < 8.0))
+        if (bestRow < 0 || (!drawn.at(many) && best < 8.0))
             continue;
         tied[many].insert(bestRow);
         settled.keys[many][bestRow].foreign = true;

@@ -23,9 +23,10 @@ struct RecognizedKeySettlement
     QList<int> foreignKeyRows;
 };
 
-// A table that shows its keys keeps them as drawn; each link takes the
-// foreign-key row of its Many table that names its One table best. A table
-// that shows none takes its first row and its id columns as primary keys,
+// In a drawing that shows keys, every table keeps them as drawn (one with no
+// mark and no id column has none); each link takes the foreign-key row of its Many table that
+// names its One table best. In one that shows none, a table takes its first
+// row and its id columns as primary keys,
 // and for each link the row that names the One table or one of its primary
 // keys well enough (foreignKeyMatchScore of 8 or more) as foreign key.
 RecognizedKeySettlement settleRecognizedKeys(const RecognizedDiagram& diagram);

@@ -297,6 +297,31 @@ bool nameFirstAttribute(const QString& row, bool mostlyTyped, QList<RecognizedAt
     return true;
 }
 
+// Rows of two cells that all begin (0) or all end (1) with the same word,
+// the other words all different: that word is their type, as the values of
+// an enum list theirs ("enum pending", "enum paid") or a table whose type
+// column holds one word throughout ("active enum"); -1 where the rows are
+// not so.
+int sharedTypeColumn(const QList<QStringList>& rowCells)
+{
+    if (rowCells.size() < 2)
+        return -1;
+    for (int column = 0; column < 2; ++column) {
+        QSet<QString> others;
+        bool shared = true;
+        for (const QStringList& cells : rowCells) {
+            shared = cells.size() == 2 && cells.at(column) == rowCells.first().at(column)
+                && !others.contains(cells.at(1 - column));
+            if (!shared)
+                break;
+            others.insert(cells.at(1 - column));
+        }
+        if (shared)
+            return column;
+    }
+    return -1;
+}
+
 // The attributes of a box's settled rows, with the key marks taken from
 // each.
 QList<RecognizedAttribute> attributesOfRows(const QStringList& settled, int typed,
@@ -310,11 +335,16 @@ QList<RecognizedAttribute> attributesOfRows(const QStringList& settled, int type
         rowCells.append(cellsOfRow(row));
     const int typesFirst = int(std::count_if(rowCells.cbegin(), rowCells.cend(), startsWithType));
     const bool typeColumnFirst = typesFirst >= 2 && typesFirst * 2 >= settled.size();
+    const int sharedType = sharedTypeColumn(rowCells);
     QList<RecognizedAttribute> attributes;
     for (int r = 0; r < settled.size(); ++r) {
         const qsizetype before = attributes.size();
-        if (!(typeColumnFirst && typeFirstAttribute(rowCells.at(r), attributes)))
+        if (sharedType >= 0) {
+            const QStringList& cells = rowCells.at(r);
+            attributes.append({cells.at(1 - sharedType), cells.at(sharedType)});
+        } else if (!(typeColumnFirst && typeFirstAttribute(rowCells.at(r), attributes))) {
             nameFirstAttribute(settled.at(r), typed * 2 >= settled.size(), attributes);
+        }
         if (attributes.size() > before) {
             RecognizedAttribute& attribute = attributes.last();
             attribute.primaryKey |= keys.at(r).primaryKey;

@@ -46,6 +46,41 @@ EntityItem* byTitle(ERScene& scene, const QString& title)
     return nullptr;
 }
 
+// A table drawn as an SVG exports it: a title over rows whose cells (type,
+// name, keys, or as given) stand apart.
+struct CellTable
+{
+    QString title;
+    QList<QStringList> rows;
+};
+
+// The tables side by side, the first joined to the second by a line; the
+// drawing's path in dir.
+QString writeCellTables(const QTemporaryDir& dir, const QList<CellTable>& tables)
+{
+    QByteArray body;
+    for (int t = 0; t < tables.size(); ++t) {
+        const int x = 20 + t * 400, height = 40 + 24 * int(tables.at(t).rows.size());
+        body += QStringLiteral("<rect x=\"%1\" y=\"20\" width=\"260\" height=\"%2\" fill=\"none\" stroke=\"black\"/>"
+                               "<text x=\"%3\" y=\"44\" font-size=\"14\">%4</text>")
+                    .arg(x).arg(height).arg(x + 100).arg(tables.at(t).title).toUtf8();
+        for (int r = 0; r < tables.at(t).rows.size(); ++r) {
+            const QStringList& cells = tables.at(t).rows.at(r);
+            for (int c = 0; c < cells.size(); ++c)
+                if (!cells.at(c).isEmpty())
+                    body += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"14\">%3</text>")
+                                .arg(x + 8 + 100 * c).arg(74 + 24 * r).arg(cells.at(c)).toUtf8();
+        }
+    }
+    body += "<line x1=\"280\" y1=\"60\" x2=\"420\" y2=\"60\" stroke=\"black\"/>";
+    const QString path = dir.filePath(QStringLiteral("tables.svg"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"720\" height=\"240\" viewBox=\"0 0 720 240\">"
+                   + body + "</svg>");
+    return path;
+}
+
 int rowOf(const EntityItem* e, const QString& name)
 {
     for (int i = 0; i < e->attributeCount(); ++i) {
@@ -118,62 +153,62 @@ private Q_SLOTS:
     // between the tables ties its foreign key.
     void drawnKeysComeInAsDrawn()
     {
-        struct Row
-        {
-            const char* type;
-            const char* name;
-            const char* keys;
-        };
-        const QList<QPair<QString, QList<Row>>> tables = {
+        const QList<CellTable> tables = {
             {QStringLiteral("customer"), {{"uuid", "id", "PK"}, {"varchar", "email", "UK"}, {"text", "note", ""}}},
             {QStringLiteral("orders"),
              {{"bigint", "order_id", "PK"}, {"uuid", "customer_id", "FK"}, {"uuid", "shop_id", "PK, FK"},
               {"text", "remark_id", ""}}},
         };
-        // Drawn as Mermaid draws them: type, name and keys in cells of their
-        // own under a title band.
-        QByteArray body;
-        for (int t = 0; t < tables.size(); ++t) {
-            const int x = 20 + t * 400, height = 40 + 24 * int(tables.at(t).second.size());
-            body += QStringLiteral("<rect x=\"%1\" y=\"20\" width=\"260\" height=\"%2\" fill=\"none\" stroke=\"black\"/>"
-                                   "<text x=\"%3\" y=\"44\" font-size=\"14\">%4</text>")
-                        .arg(x).arg(height).arg(x + 100).arg(tables.at(t).first).toUtf8();
-            for (int r = 0; r < tables.at(t).second.size(); ++r) {
-                const Row& row = tables.at(t).second.at(r);
-                const int y = 74 + 24 * r;
-                for (const auto& [dx, text] : {qMakePair(8, row.type), qMakePair(90, row.name), qMakePair(200, row.keys)})
-                    if (*text)
-                        body += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"14\">%3</text>")
-                                    .arg(x + dx).arg(y).arg(QLatin1String(text)).toUtf8();
-            }
-        }
-        body += "<line x1=\"280\" y1=\"60\" x2=\"420\" y2=\"60\" stroke=\"black\"/>";
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("keys.svg"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"720\" height=\"200\" viewBox=\"0 0 720 200\">"
-                   + body + "</svg>");
-        file.close();
-
         ERScene scene;
         QString error;
-        QVERIFY2(importRecognizedDiagram(&scene, path, &error), qPrintable(error));
+        QVERIFY2(importRecognizedDiagram(&scene, writeCellTables(dir, tables), &error), qPrintable(error));
         QCOMPARE(itemsOfType<EdgeItem>(scene).size(), 1);
-        for (const auto& table : tables) {
-            const EntityItem* e = byTitle(scene, table.first);
-            QVERIFY2(e, qPrintable(table.first));
-            for (const Row& row : table.second) {
-                const int at = rowOf(e, QLatin1String(row.name));
-                QVERIFY2(at >= 0, row.name);
-                const QString keys = QLatin1String(row.keys);
-                QVERIFY2(e->attributeIsPrimaryKey(at) == keys.contains(QLatin1String("PK")), row.name);
-                QVERIFY2(e->attributeIsForeignKey(at) == keys.contains(QLatin1String("FK")), row.name);
-                QVERIFY2(e->attributeIsUniqueKey(at) == keys.contains(QLatin1String("UK")), row.name);
+        for (const CellTable& table : tables) {
+            const EntityItem* e = byTitle(scene, table.title);
+            QVERIFY2(e, qPrintable(table.title));
+            for (const QStringList& row : table.rows) {
+                const int at = rowOf(e, row.at(1));
+                QVERIFY2(at >= 0, qPrintable(row.at(1)));
+                QVERIFY2(e->attributeIsPrimaryKey(at) == row.at(2).contains(QLatin1String("PK")), qPrintable(row.at(1)));
+                QVERIFY2(e->attributeIsForeignKey(at) == row.at(2).contains(QLatin1String("FK")), qPrintable(row.at(1)));
+                QVERIFY2(e->attributeIsUniqueKey(at) == row.at(2).contains(QLatin1String("UK")), qPrintable(row.at(1)));
             }
         }
         const EntityItem* orders = byTitle(scene, QStringLiteral("orders"));
         QVERIFY(!orders->attributeFkEdgeId(rowOf(orders, QStringLiteral("customer_id"))).isEmpty());
+    }
+
+    // The values of an enum, each written beside the same type word (before
+    // or after it), are one row each, named by the value and typed by that
+    // word; beside tables that show keys, the enum has none.
+    void enumValuesAreRowsOfTheirOwn_data()
+    {
+        QTest::addColumn<bool>("typeFirst");
+        QTest::newRow("type first") << true;
+        QTest::newRow("type last") << false;
+    }
+    void enumValuesAreRowsOfTheirOwn()
+    {
+        QFETCH(bool, typeFirst);
+        const QStringList values = {"pending", "paid", "in_progress", "closed"};
+        CellTable status{QStringLiteral("order_status"), {}};
+        for (const QString& value : values)
+            status.rows.append(typeFirst ? QStringList{"enum", value} : QStringList{value, "enum"});
+        const QList<CellTable> tables = {
+            status, {QStringLiteral("orders"), {{"bigint", "id", "PK"}, {"order_status", "status", ""}}}};
+        QTemporaryDir dir;
+        ERScene scene;
+        QString error;
+        QVERIFY2(importRecognizedDiagram(&scene, writeCellTables(dir, tables), &error), qPrintable(error));
+        const EntityItem* e = byTitle(scene, QStringLiteral("order_status"));
+        QVERIFY(e);
+        QCOMPARE(e->attributeCount(), values.size());
+        for (int r = 0; r < values.size(); ++r) {
+            QCOMPARE(e->attributeName(r), values.at(r));
+            QCOMPARE(e->attributeType(r), QStringLiteral("enum"));
+            QVERIFY(!e->attributeIsPrimaryKey(r));
+        }
     }
 
     void failuresLeaveTheirSentence()
