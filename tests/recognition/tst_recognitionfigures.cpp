@@ -293,11 +293,11 @@ private Q_SLOTS:
         QTest::newRow("Graphviz bands, PNG") << "gvstyle-bands-score-png.png" << 9 << 6 << 57 << 9 << 0;
         QTest::newRow("Graphviz bands, SVG") << "gvstyle-bands-score-svg.svg" << 9 << 9 << 59 << 9 << 0;
         QTest::newRow("Graphviz italic, PNG") << "gvstyle-italic-score-png.png" << 18 << 18 << 71 << 15 << 0;
-        QTest::newRow("Graphviz italic, SVG") << "gvstyle-italic-score-svg.svg" << 18 << 18 << 85 << 15 << 0;
+        QTest::newRow("Graphviz italic, SVG") << "gvstyle-italic-score-svg.svg" << 18 << 18 << 91 << 15 << 0;
         QTest::newRow("Graphviz rounded, PNG") << "gvstyle-rounded-score-png.png" << 16 << 5 << 100 << 14 << 0;
         QTest::newRow("Graphviz rounded, SVG") << "gvstyle-rounded-score-svg.svg" << 16 << 16 << 101 << 14 << 0;
-        QTest::newRow("Graphviz wide, PNG") << "gvstyle-wide-score-png.png" << 13 << 8 << 66 << 10 << 0;
-        QTest::newRow("Graphviz wide, SVG") << "gvstyle-wide-score-svg.svg" << 13 << 13 << 70 << 10 << 0;
+        QTest::newRow("Graphviz wide, PNG") << "gvstyle-wide-score-png.png" << 13 << 8 << 73 << 10 << 0;
+        QTest::newRow("Graphviz wide, SVG") << "gvstyle-wide-score-svg.svg" << 13 << 13 << 77 << 10 << 0;
         QTest::newRow("Mermaid dark, 80 tables, white, scale 1") << "mermaid-score-erp-80-dark-white-s1.png" << 80 << 62 << 355 << 19 << 32;
         QTest::newRow("Mermaid forest, 80 tables, transparent, scale 1") << "mermaid-score-erp-80-forest-trans-s1.png" << 80 << 62 << 355 << 36 << 57;
         QTest::newRow("Mermaid dark, 27 tables, transparent, scale 1, SVG") << "mermaid-score-games-27-dark-trans-s1-svg.svg" << 27 << 0 << 0 << 25 << 0;
@@ -349,9 +349,9 @@ private Q_SLOTS:
               percent(t.attributes, t.expectedAttributes), percent(t.charactersRight, t.characters),
               percent(t.links, t.expectedLinks), percent(t.inventedLinks, t.links), percent(t.extraBoxes, t.boxes),
               percent(t.keysRight, t.keyed));
-        QVERIFY2(t.boxes >= 528 && t.titles >= 427 && t.attributes >= 2438 && t.charactersRight >= 22556
+        QVERIFY2(t.boxes >= 528 && t.titles >= 427 && t.attributes >= 2458 && t.charactersRight >= 22673
                      && t.links >= 333 && t.inventedLinks <= 141 && t.extraBoxes <= 16
-                     && t.keysRight >= 2145,
+                     && t.keysRight >= 2198,
                  qPrintable(t.describe()));
     }
 };
