@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -304,10 +305,29 @@ void SchemaImporter::onProcessFinished(int exitCode, QProcess::ExitStatus status
     }
     if (!collectStdout())
         return;
+    QJsonObject schema;
+    QJsonObject erJson;
+    // Reading runs on the GUI thread: memory that runs out here ends the
+    // run, never the process with the user's unsaved work.
+    try {
+        if (!readSchema(schema, erJson))
+            return;
+    } catch (const std::bad_alloc&) {
+        m_output = QByteArray();
+        reportFailure(QStringLiteral("There was not enough memory to read the inspector's output; the open project "
+                                     "was left as it was."));
+        return;
+    }
+    m_reported = true;
+    emit finished(erJson, schema);
+}
+
+bool SchemaImporter::readSchema(QJsonObject& schema, QJsonObject& erJson)
+{
     const QByteArray output = std::exchange(m_output, QByteArray());
     if (output.isEmpty()) {
         reportFailure(QStringLiteral("Python produced no output."));
-        return;
+        return false;
     }
     // Parsed here, on the GUI thread, and held in memory many times over
     // once parsed: a text of more values than any schema prints is refused
@@ -315,23 +335,22 @@ void SchemaImporter::onProcessFinished(int exitCode, QProcess::ExitStatus status
     const QString tooMany = filelimits::jsonValuesExcess(output);
     if (!tooMany.isEmpty()) {
         reportFailure(filelimits::refusalLedBy(QStringLiteral("The schema cannot be imported"), tooMany));
-        return;
+        return false;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(output, &parseError);
     if (document.isNull() || !document.isObject()) {
         reportFailure(QStringLiteral("Invalid JSON from Python: %1").arg(parseError.errorString()));
-        return;
+        return false;
     }
-    const QJsonObject schema = document.object();
+    schema = document.object();
     // A schema beyond what Open reads would give a project that cannot be
     // opened again once saved.
     QString excess;
-    const QJsonObject erJson = convertInspectorJson(schema, &excess);
+    erJson = convertInspectorJson(schema, &excess);
     if (!excess.isEmpty()) {
         reportFailure(filelimits::refusalLedBy(QStringLiteral("The schema cannot be imported"), excess));
-        return;
+        return false;
     }
-    m_reported = true;
-    emit finished(erJson, schema);
+    return true;
 }

@@ -92,6 +92,10 @@ private:
     // run stopped and its failure reported, when that passes OutputLimit.
     bool collectStdout();
 
+    // Parses the output of a run that ended well into schema and converts
+    // it into erJson; false, with the failure reported, when it will not be
+    // imported.
+    bool readSchema(QJsonObject& schema, QJsonObject& erJson);
     // Ends every process that carries this run's mark (Linux).
     void endMarkedProcesses();
 
