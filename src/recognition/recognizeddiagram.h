@@ -48,6 +48,9 @@ struct RecognizedText
 {
     QRectF rect;
     QString text;
+    // Laid out as a cell of its own (HTML boxes in a drawing): runs beside
+    // it on its row are other cells, however near.
+    bool cell = false;
 };
 
 struct RecognizedDiagram

@@ -31,6 +31,9 @@ struct TextState
     double x = 0, y = 0;
     double fontSize = 12;
     bool inText = false;
+    // Text laid out by HTML inside a foreignObject, which gives its box.
+    bool inForeignObject = false;
+    QRectF box;
 };
 
 // Rows laid out per entity, and in all, for reading their text from a
@@ -475,9 +478,19 @@ private:
         if (m_root && name == QLatin1String("svg"))
             extent = drawingExtent(m_reader);
         m_root = false;
-        if (m_edgeDepth < 0 && name == QLatin1String("g")
-            && m_reader.attributes().value(QLatin1String("class")).split(QLatin1Char(' ')).contains(QLatin1String("edge")))
-            m_edgeDepth = m_stack.size();
+        // Connectors and their labels (Graphviz puts both in an "edge"
+        // group, Mermaid its labels in "edgeLabel" groups).
+        if (m_edgeDepth < 0 && name == QLatin1String("g")) {
+            const QList<QStringView> classes = m_reader.attributes().value(QLatin1String("class")).split(QLatin1Char(' '));
+            if (classes.contains(QLatin1String("edge")) || classes.contains(QLatin1String("edgeLabel")))
+                m_edgeDepth = m_stack.size();
+        }
+        if (m_text.inForeignObject) {
+            // Blocks and line breaks of the HTML part words.
+            if (!m_text.buffer.isEmpty())
+                m_text.buffer.append(QLatin1Char(' '));
+            return;
+        }
         if (name == QLatin1String("rect"))
             readRect(t);
         else if (name == QLatin1String("line"))
@@ -490,12 +503,19 @@ private:
             startText();
         else if (name == QLatin1String("tspan") && m_text.inText)
             startTextSpan();
+        else if (name == QLatin1String("foreignObject"))
+            startForeignObject(t);
     }
 
     void endElement()
     {
         const QStringView name = m_reader.name();
-        if (name == QLatin1String("text") || (name == QLatin1String("tspan") && m_text.inText)) {
+        if (name == QLatin1String("foreignObject") && m_text.inForeignObject) {
+            emitForeignObjectRun();
+            m_text.buffer.clear();
+            m_text.inText = m_text.inForeignObject = false;
+        } else if (!m_text.inForeignObject
+                   && (name == QLatin1String("text") || (name == QLatin1String("tspan") && m_text.inText))) {
             emitRun();
             m_text.buffer.clear();
             if (name == QLatin1String("text"))
@@ -573,6 +593,20 @@ private:
     {
         m_text.x = readSvgNumberAttribute(m_reader, QStringLiteral("x"), m_text.x);
         m_text.y = readSvgNumberAttribute(m_reader, QStringLiteral("y"), m_text.y);
+    }
+
+    void startForeignObject(const QTransform& t)
+    {
+        m_text.buffer.clear();
+        m_text.box = t.mapRect(QRectF(number("x"), number("y"), number("width"), number("height")));
+        m_text.inText = m_text.inForeignObject = isFinite(m_text.box);
+    }
+
+    void emitForeignObjectRun()
+    {
+        const QString t = cleanRecognizedText(m_text.buffer);
+        if (!t.isEmpty() && m_edgeDepth < 0 && !m_text.box.isEmpty())
+            runs.append({m_text.box, t, true});
     }
 
     void emitRun()

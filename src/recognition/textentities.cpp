@@ -123,13 +123,14 @@ QList<QList<const RecognizedText*>> runsOfBoxes(const QList<RecognizedEntity>& e
 }
 
 // The text rows of one box: runs on one line joined by a space, or by " | "
-// where they stand far apart as the cells of a table.
+// where they stand far apart or are laid out as cells of a table.
 QStringList rowsOfRuns(const QList<const RecognizedText*>& bucket)
 {
     QStringList rows;
     QString current;
     double previousY = 0;
     double previousRight = 0;
+    bool previousCell = false;
     for (int k = 0; k < bucket.size(); ++k) {
         const RecognizedText* run = bucket.at(k);
         const double y = centreY(run->rect);
@@ -138,11 +139,12 @@ QStringList rowsOfRuns(const QList<const RecognizedText*>& bucket)
             current.clear();
         }
         if (!current.isEmpty())
-            current.append(run->rect.left() - previousRight > 1.5 * std::max(run->rect.height(), 8.0)
+            current.append((run->cell && previousCell) || run->rect.left() - previousRight > 1.5 * std::max(run->rect.height(), 8.0)
                                ? QLatin1String(" | ") : QLatin1String(" "));
         current.append(run->text.trimmed());
         previousY = y;
         previousRight = run->rect.right();
+        previousCell = run->cell;
     }
     if (!current.isEmpty())
         rows.append(cleanRecognizedText(current));

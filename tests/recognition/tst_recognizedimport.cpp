@@ -54,25 +54,40 @@ struct CellTable
     QList<QStringList> rows;
 };
 
+// A cell's text as an SVG text element, or as HTML in a foreignObject the
+// way Mermaid lays out its labels.
+QByteArray cellText(int x, int y, const QString& text, bool html)
+{
+    if (!html)
+        return QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"14\">%3</text>").arg(x).arg(y).arg(text).toUtf8();
+    return QStringLiteral("<g class=\"label\" transform=\"translate(%1, %2)\"><foreignObject width=\"%3\" height=\"21\">"
+                          "<div xmlns=\"http://www.w3.org/1999/xhtml\" style=\"display: table-cell;\"><span class=\"nodeLabel\">"
+                          "<p>%4</p></span></div></foreignObject></g>")
+        .arg(x).arg(y - 15).arg(8 * text.size()).arg(text)
+        .toUtf8();
+}
+
 // The tables side by side, the first joined to the second by a line; the
-// drawing's path in dir.
-QString writeCellTables(const QTemporaryDir& dir, const QList<CellTable>& tables)
+// drawing's path in dir. With html, the texts are HTML labels and the line
+// carries a label that reaches into the second table.
+QString writeCellTables(const QTemporaryDir& dir, const QList<CellTable>& tables, bool html = false)
 {
     QByteArray body;
     for (int t = 0; t < tables.size(); ++t) {
         const int x = 20 + t * 400, height = 40 + 24 * int(tables.at(t).rows.size());
-        body += QStringLiteral("<rect x=\"%1\" y=\"20\" width=\"260\" height=\"%2\" fill=\"none\" stroke=\"black\"/>"
-                               "<text x=\"%3\" y=\"44\" font-size=\"14\">%4</text>")
-                    .arg(x).arg(height).arg(x + 100).arg(tables.at(t).title).toUtf8();
+        body += QStringLiteral("<rect x=\"%1\" y=\"20\" width=\"260\" height=\"%2\" fill=\"none\" stroke=\"black\"/>")
+                    .arg(x).arg(height).toUtf8()
+            + cellText(x + 100, 44, tables.at(t).title, html);
         for (int r = 0; r < tables.at(t).rows.size(); ++r) {
             const QStringList& cells = tables.at(t).rows.at(r);
             for (int c = 0; c < cells.size(); ++c)
                 if (!cells.at(c).isEmpty())
-                    body += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"14\">%3</text>")
-                                .arg(x + 8 + 100 * c).arg(74 + 24 * r).arg(cells.at(c)).toUtf8();
+                    body += cellText(x + 8 + 100 * c, 74 + 24 * r, cells.at(c), html);
         }
     }
     body += "<line x1=\"280\" y1=\"60\" x2=\"420\" y2=\"60\" stroke=\"black\"/>";
+    if (html)
+        body += "<g class=\"edgeLabels\"><g class=\"edgeLabel\">" + cellText(396, 64, QStringLiteral("places"), true) + "</g></g>";
     const QString path = dir.filePath(QStringLiteral("tables.svg"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
@@ -208,6 +223,32 @@ private Q_SLOTS:
             QCOMPARE(e->attributeName(r), values.at(r));
             QCOMPARE(e->attributeType(r), QStringLiteral("enum"));
             QVERIFY(!e->attributeIsPrimaryKey(r));
+        }
+    }
+
+    // Tables whose texts are HTML labels (as Mermaid draws them in an SVG)
+    // are read from those labels, each a cell of its own however near the
+    // next; the label of a line, even over a table's edge, is no row.
+    void htmlLabelsAreRead()
+    {
+        const QList<CellTable> tables = {
+            {QStringLiteral("Customer"), {{"uuid", "id", "PK"}, {"varchar", "email", "UK", "kept for audit"}}},
+            {QStringLiteral("Order"), {{"bigint", "id", "PK"}, {"uuid", "customerId", "FK", "set by the import"},
+                                       {"DateTime", "placedAt", "", "local time"}}},
+        };
+        QTemporaryDir dir;
+        ERScene scene;
+        QString error;
+        QVERIFY2(importRecognizedDiagram(&scene, writeCellTables(dir, tables, true), &error), qPrintable(error));
+        QCOMPARE(itemsOfType<EdgeItem>(scene).size(), 1);
+        for (const CellTable& table : tables) {
+            const EntityItem* e = byTitle(scene, table.title);
+            QVERIFY2(e, qPrintable(table.title));
+            QCOMPARE(e->attributeCount(), table.rows.size());
+            for (int r = 0; r < table.rows.size(); ++r) {
+                QCOMPARE(e->attributeName(r), table.rows.at(r).at(1));
+                QCOMPARE(e->attributeType(r), table.rows.at(r).at(0));
+            }
         }
     }
 
