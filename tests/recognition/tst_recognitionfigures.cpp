@@ -300,18 +300,18 @@ private Q_SLOTS:
         QTest::newRow("Graphviz wide, SVG") << "gvstyle-wide-score-svg.svg" << 13 << 13 << 77 << 10 << 0;
         QTest::newRow("Mermaid dark, 80 tables, white, scale 1") << "mermaid-score-erp-80-dark-white-s1.png" << 80 << 62 << 355 << 19 << 32;
         QTest::newRow("Mermaid forest, 80 tables, transparent, scale 1") << "mermaid-score-erp-80-forest-trans-s1.png" << 80 << 62 << 355 << 36 << 57;
-        QTest::newRow("Mermaid dark, 27 tables, transparent, scale 1, SVG") << "mermaid-score-games-27-dark-trans-s1-svg.svg" << 27 << 0 << 0 << 25 << 0;
+        QTest::newRow("Mermaid dark, 27 tables, transparent, scale 1, SVG") << "mermaid-score-games-27-dark-trans-s1-svg.svg" << 27 << 27 << 174 << 25 << 0;
         QTest::newRow("Mermaid dark, 27 tables, transparent, scale 1") << "mermaid-score-games-27-dark-trans-s1.png" << 27 << 27 << 170 << 9 << 3;
         QTest::newRow("Mermaid default, 27 tables, white, scale 1") << "mermaid-score-games-27-default-white-s1.png" << 27 << 27 << 173 << 21 << 4;
         QTest::newRow("Mermaid forest, 27 tables, white, scale 1") << "mermaid-score-games-27-forest-white-s1.png" << 27 << 27 << 171 << 21 << 4;
         QTest::newRow("Mermaid neutral, 27 tables, transparent, scale 1") << "mermaid-score-games-27-neutral-trans-s1.png" << 27 << 27 << 171 << 21 << 6;
         QTest::newRow("Mermaid dark, 12 tables, white, scale 2") << "mermaid-score-hotel-12-dark-white-s2.png" << 12 << 12 << 51 << 5 << 2;
         QTest::newRow("Mermaid default, 12 tables, transparent, scale 2") << "mermaid-score-hotel-12-default-trans-s2.png" << 12 << 12 << 51 << 10 << 0;
-        QTest::newRow("Mermaid forest, 12 tables, transparent, scale 2, SVG") << "mermaid-score-hotel-12-forest-trans-s2-svg.svg" << 12 << 0 << 0 << 10 << 0;
+        QTest::newRow("Mermaid forest, 12 tables, transparent, scale 2, SVG") << "mermaid-score-hotel-12-forest-trans-s2-svg.svg" << 12 << 12 << 68 << 10 << 0;
         QTest::newRow("Mermaid forest, 12 tables, transparent, scale 2") << "mermaid-score-hotel-12-forest-trans-s2.png" << 12 << 12 << 51 << 7 << 2;
         QTest::newRow("Mermaid neutral, 12 tables, white, scale 2") << "mermaid-score-hotel-12-neutral-white-s2.png" << 12 << 12 << 51 << 10 << 0;
         QTest::newRow("Mermaid dark, 5 tables, transparent, scale 2") << "mermaid-score-press-5-dark-trans-s2.png" << 5 << 5 << 23 << 2 << 1;
-        QTest::newRow("Mermaid default, 5 tables, white, scale 2, SVG") << "mermaid-score-press-5-default-white-s2-svg.svg" << 5 << 0 << 0 << 5 << 0;
+        QTest::newRow("Mermaid default, 5 tables, white, scale 2, SVG") << "mermaid-score-press-5-default-white-s2-svg.svg" << 5 << 5 << 23 << 5 << 0;
         QTest::newRow("Mermaid default, 5 tables, white, scale 2") << "mermaid-score-press-5-default-white-s2.png" << 5 << 5 << 23 << 5 << 0;
         QTest::newRow("Mermaid forest, 5 tables, white, scale 2") << "mermaid-score-press-5-forest-white-s2.png" << 5 << 5 << 23 << 5 << 0;
         QTest::newRow("Mermaid neutral, 5 tables, transparent, scale 2") << "mermaid-score-press-5-neutral-trans-s2.png" << 5 << 5 << 23 << 5 << 0;
@@ -349,9 +349,9 @@ private Q_SLOTS:
               percent(t.attributes, t.expectedAttributes), percent(t.charactersRight, t.characters),
               percent(t.links, t.expectedLinks), percent(t.inventedLinks, t.links), percent(t.extraBoxes, t.boxes),
               percent(t.keysRight, t.keyed));
-        QVERIFY2(t.boxes >= 528 && t.titles >= 427 && t.attributes >= 2458 && t.charactersRight >= 22673
+        QVERIFY2(t.boxes >= 528 && t.titles >= 471 && t.attributes >= 2723 && t.charactersRight >= 24866
                      && t.links >= 333 && t.inventedLinks <= 141 && t.extraBoxes <= 16
-                     && t.keysRight >= 2198,
+                     && t.keysRight >= 2463,
                  qPrintable(t.describe()));
     }
 };
