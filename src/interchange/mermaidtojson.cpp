@@ -67,7 +67,7 @@ namespace {
 //
 // An attribute serves one relationship at most, and is linked only where
 // the names say so: named like the relationship's label, like the
-// referenced entity's key columns (all of them for a composite key), or
+// referenced entity's marked key columns (all of them for a composite key), or
 // like the referenced entity itself. A relationship none of these settles
 // takes the child's one remaining foreign key when that leaves no choice;
 // otherwise it stays without one, which is better than a link to the wrong
@@ -124,8 +124,8 @@ private:
     }
     bool isFree(int child, int attribute) const { return !m_claimed.at(child).contains(attribute); }
 
-    // The key columns of entity, or its first column when none is marked.
-    QList<int> primaryColumns(int entity) const
+    // The key columns the file marked on entity.
+    QList<int> markedKeyColumns(int entity) const
     {
         QList<int> columns;
         const QList<MermaidAttribute>& attributes = m_entities.at(entity).attributes;
@@ -133,7 +133,14 @@ private:
             if (attributes.at(a).isPrimaryKey)
                 columns.append(a);
         }
-        if (columns.isEmpty() && !attributes.isEmpty())
+        return columns;
+    }
+
+    // The key columns of entity, or its first column when none is marked.
+    QList<int> primaryColumns(int entity) const
+    {
+        QList<int> columns = markedKeyColumns(entity);
+        if (columns.isEmpty() && !m_entities.at(entity).attributes.isEmpty())
             columns.append(0);
         return columns;
     }
@@ -168,7 +175,10 @@ private:
         const int labelled = columnNamedByLabel(r, child);
         if (labelled >= 0)
             return {labelled};
-        const QList<int> keys = primaryColumns(parent);
+        // Only a key the file marked: the first column stands in for a key
+        // where none is marked, and its name ("birthdate") says nothing of
+        // what refers to the entity.
+        const QList<int> keys = markedKeyColumns(parent);
         const QList<int> matched = columnsNamedLikeKeys(keys, parent, child);
         if (!keys.isEmpty() && matched.size() == keys.size())
             return matched;

@@ -75,6 +75,8 @@ private slots:
     void cancelledDialogsDoNothing();
     void failedExportWarnsAndKeepsTheFile();
     void importThenExportKeepsTheDiagram();
+    void importLinksOnlyKeysTheFileMarked_data();
+    void importLinksOnlyKeysTheFileMarked();
 
 private:
     void runImport(const QString& path);
@@ -296,6 +298,50 @@ void TestMermaidCommands::importThenExportKeepsTheDiagram()
     const QStringList before = describe(source);
     QCOMPARE(before.size(), 7 + 11);
     QCOMPARE(describe(path), before);
+}
+
+void TestMermaidCommands::importLinksOnlyKeysTheFileMarked_data()
+{
+    QTest::addColumn<QString>("personKey");
+    QTest::addColumn<bool>("linked");
+    // Person's first attribute stands in for its key; its name says nothing
+    // of a reference.
+    QTest::newRow("unmarked") << QString() << false;
+    QTest::newRow("marked") << QStringLiteral(" PK") << true;
+}
+
+// The child's attribute named like the parent's first attribute becomes its
+// foreign key only where the file marked that attribute as the key.
+void TestMermaidCommands::importLinksOnlyKeysTheFileMarked()
+{
+    QFETCH(QString, personKey);
+    QFETCH(bool, linked);
+    const QString path = dir.filePath(QStringLiteral("person-effort.mmd"));
+    writeFile(path, QStringLiteral("erDiagram\n"
+                                   "    Person {\n        date birthdate%1\n        string city\n    }\n"
+                                   "    Effort {\n        int age\n        date birthdate\n        string wave\n    }\n"
+                                   "    Person ||--o{ Effort : \"\"\n")
+                        .arg(personKey)
+                        .toUtf8());
+    runImport(path);
+    QVERIFY(warningTitles.isEmpty());
+    const QJsonObject diagram = scene()->toJson();
+    QCOMPARE(diagram.value(QStringLiteral("edges")).toArray().size(), 1);
+    const QString edgeId = diagram.value(QStringLiteral("edges")).toArray().first()[QStringLiteral("id")].toString();
+    int foreignKeys = 0;
+    for (const QJsonValue& entity : diagram.value(QStringLiteral("entities")).toArray()) {
+        for (const QJsonValue& attribute : entity[QStringLiteral("attributes")].toArray()) {
+            const bool isForeign = attribute[QStringLiteral("isForeignKey")].toBool()
+                                   || !attribute[QStringLiteral("fkEdgeId")].toString().isEmpty();
+            foreignKeys += isForeign;
+            if (isForeign) {
+                QCOMPARE(entity[QStringLiteral("title")].toString(), QStringLiteral("Effort"));
+                QCOMPARE(attribute[QStringLiteral("name")].toString(), QStringLiteral("birthdate"));
+                QCOMPARE(attribute[QStringLiteral("fkEdgeId")].toString(), edgeId);
+            }
+        }
+    }
+    QCOMPARE(foreignKeys, linked ? 1 : 0);
 }
 
 QUILLMAP_TEST_MAIN(TestMermaidCommands)
