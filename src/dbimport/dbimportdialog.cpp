@@ -6,32 +6,6 @@
 
 #include <QPushButton>
 
-#include <optional>
-
-namespace {
-
-// The values of the last accepted dialog; never the password.
-struct LastValues
-{
-    QString python;
-    QString script;
-    QString dialect;
-    QString host;
-    int port = 0;
-    QString database;
-    QString user;
-    QString schema;
-    QString csvDir;
-};
-
-std::optional<LastValues>& lastValues()
-{
-    static std::optional<LastValues> values;
-    return values;
-}
-
-} // namespace
-
 DbImportDialog::DbImportDialog(QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::DbImportDialog>())
@@ -39,7 +13,6 @@ DbImportDialog::DbImportDialog(QWidget* parent)
     buildUi();
     connectSignals();
     onDialectChanged(ui->dialectCombo->currentIndex());
-    restoreLastValues();
 }
 
 DbImportDialog::~DbImportDialog() = default;
@@ -73,37 +46,6 @@ void DbImportDialog::connectSignals()
     }
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
-}
-
-void DbImportDialog::restoreLastValues()
-{
-    const std::optional<LastValues>& last = lastValues();
-    if (!last)
-        return;
-    ui->pythonEdit->setText(last->python);
-    ui->scriptEdit->setText(last->script);
-    // The dialect first: choosing it sets its own port.
-    const int index = ui->dialectCombo->findData(last->dialect);
-    if (index >= 0)
-        ui->dialectCombo->setCurrentIndex(index);
-    ui->hostEdit->setText(last->host);
-    ui->portSpin->setValue(last->port);
-    ui->databaseEdit->setText(last->database);
-    ui->userEdit->setText(last->user);
-    ui->schemaEdit->setText(last->schema);
-    ui->csvDirEdit->setText(last->csvDir);
-}
-
-void DbImportDialog::done(int result)
-{
-    if (result == QDialog::Accepted) {
-        lastValues() = LastValues{ui->pythonEdit->text(),   ui->scriptEdit->text(),
-                                  ui->dialectCombo->currentData().toString(),
-                                  ui->hostEdit->text(),     ui->portSpin->value(),
-                                  ui->databaseEdit->text(), ui->userEdit->text(),
-                                  ui->schemaEdit->text(),   ui->csvDirEdit->text()};
-    }
-    QDialog::done(result);
 }
 
 QString DbImportDialog::pythonExecutable() const

@@ -13,9 +13,7 @@ class DbImportDialog;
 // The dialog of Import from Database: the Python interpreter, the inspector
 // script, the source (PostgreSQL, Oracle or a folder of CSV files) and its
 // connection values. It checks nothing; the inspector reports what is wrong.
-// Each new dialog shows the values of the last one accepted while the
-// program runs (the password excepted), so that a failed import is mended
-// by correcting one field; nothing is stored between runs.
+// Every dialog starts from the same values: nothing is remembered.
 class DbImportDialog : public QDialog
 {
     Q_OBJECT
@@ -35,9 +33,6 @@ public:
     // except the password.
     QStringList arguments() const;
 
-    // Accepting remembers the values for the next dialog.
-    void done(int result) override;
-
 public slots:
     // Shows the fields of the source at index and sets its port and hints.
     void onDialectChanged(int index);
@@ -48,7 +43,6 @@ public slots:
 private:
     void buildUi();
     void connectSignals();
-    void restoreLastValues();
 
     std::unique_ptr<Ui::DbImportDialog> ui;
 };

@@ -4,12 +4,15 @@
 #include "app/thememanager.h"
 #include "dbimport/dbimportdialog.h"
 #include "dbimport/schemaimporter.h"
+#include "diagram/entityitem.h"
 #include "diagram/erscene.h"
+#include "diagram/erview.h"
 #include "model/filelimits.h"
 
 #include "common/importedproject.h"
 #include "common/mainwindowparts.h"
 #include "common/testfiles.h"
+#include "common/viewportmouse.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -19,7 +22,9 @@
 #include <QJsonObject>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -28,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 // File > Import from Database in the main window, with the real inspector
@@ -71,7 +77,7 @@ private slots:
     void importLeavesNoProcessBehind_data();
     void importLeavesNoProcessBehind();
     void valuesNeverTakenForOptions();
-    void failedImportKeepsDialogValues();
+    void nextDialogStartsAfresh();
     void statusBarTellsWhatWasLeftOut();
     void manyForeignKeysBetweenTwoTables();
 
@@ -489,7 +495,7 @@ void TestImportDatabase::valuesNeverTakenForOptions()
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("pwned"))));
 }
 
-void TestImportDatabase::failedImportKeepsDialogValues()
+void TestImportDatabase::nextDialogStartsAfresh()
 {
     const QMap<QString, QString> fields{{"hostEdit", "db.example"}, {"port", "1600"},      {"databaseEdit", "h:1600/X"},
                                         {"userEdit", "scott"},      {"schemaEdit", "HR"},   {"passwordEdit", "tiger"}};
@@ -498,15 +504,20 @@ void TestImportDatabase::failedImportKeepsDialogValues()
     triggerImport();
     QVERIFY(waitForEnd());
 
-    // The next dialog opens with every value but the password.
+    // The next dialog opens as the first one did: typing into a field
+    // gives what was typed, not the last import's value and then it.
     answerDialog(QString(), QString(), QString());
     triggerImport();
-    QMap<QString, QString> expected = fields;
-    expected.insert(QStringLiteral("passwordEdit"), QString());
-    expected.insert(QStringLiteral("pythonEdit"), QStringLiteral("/bin/sh"));
-    expected.insert(QStringLiteral("scriptEdit"), script);
-    expected.insert(QStringLiteral("csvDirEdit"), QStringLiteral("/srv/csv"));
-    expected.insert(QStringLiteral("dialect"), QStringLiteral("oracle"));
+    const QMap<QString, QString> expected{{"pythonEdit", SchemaImporter::defaultPythonExecutable()},
+                                          {"scriptEdit", SchemaImporter::defaultScriptPath()},
+                                          {"dialect", "postgresql"},
+                                          {"hostEdit", "localhost"},
+                                          {"port", "5432"},
+                                          {"databaseEdit", ""},
+                                          {"userEdit", ""},
+                                          {"passwordEdit", ""},
+                                          {"schemaEdit", "public"},
+                                          {"csvDirEdit", ""}};
     QCOMPARE(shown, expected);
 }
 
