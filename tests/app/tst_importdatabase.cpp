@@ -78,6 +78,7 @@ private slots:
     void importLeavesNoProcessBehind();
     void valuesNeverTakenForOptions();
     void nextDialogStartsAfresh();
+    void browseButtonsShowTheirDots();
     void statusBarTellsWhatWasLeftOut();
     void manyForeignKeysBetweenTwoTables();
 
@@ -519,6 +520,41 @@ void TestImportDatabase::nextDialogStartsAfresh()
                                           {"schemaEdit", "public"},
                                           {"csvDirEdit", ""}};
     QCOMPARE(shown, expected);
+}
+
+// The narrow "..." buttons beside the paths show their dots in the
+// window's style.
+void TestImportDatabase::browseButtonsShowTheirDots()
+{
+    QMap<QString, int> inked;
+    DialogHooks::setExecHook([&inked](QDialog* dialog) {
+        dialog->show();
+        if (QTest::qWaitForWindowExposed(dialog)) {
+            for (const char* name : {"browsePython", "browseScript"}) {
+                auto* button = dialog->findChild<QPushButton*>(QLatin1String(name));
+                const QImage image = button->grab().toImage();
+                // Inside the border: pixels set apart from the face, whose
+                // lightness is the one most met there.
+                const QRect inside = image.rect().adjusted(3, 3, -3, -3);
+                QMap<int, int> lightness;
+                for (int y = inside.top(); y <= inside.bottom(); ++y)
+                    for (int x = inside.left(); x <= inside.right(); ++x)
+                        ++lightness[image.pixelColor(x, y).lightness()];
+                int face = 0;
+                for (auto l = lightness.cbegin(); l != lightness.cend(); ++l)
+                    face = l.value() > lightness.value(face) ? l.key() : face;
+                int count = 0;
+                for (auto l = lightness.cbegin(); l != lightness.cend(); ++l)
+                    count += std::abs(l.key() - face) > 60 ? l.value() : 0;
+                inked.insert(QLatin1String(name), count);
+            }
+        }
+        return int(QDialog::Rejected);
+    });
+    triggerImport();
+    QCOMPARE(inked.keys(), (QStringList{"browsePython", "browseScript"}));
+    for (auto it = inked.cbegin(); it != inked.cend(); ++it)
+        QVERIFY2(it.value() >= 3, qPrintable(it.key()));
 }
 
 void TestImportDatabase::statusBarTellsWhatWasLeftOut()
