@@ -256,7 +256,9 @@ void EntityItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     const bool batch = canMoveSelectionAsBatch(scene());
     EdgeItem::setBatchMode(false);
     QGraphicsScene* s = scene();
-    if (!s)
+    // A click without a drag moved nothing: the routes stay as they are.
+    const bool dropped = event->scenePos() != event->buttonDownScenePos(Qt::LeftButton);
+    if (!s || (!bulkMoveEnd.scene && !dropped))
         return;
 
     // The edges of the selected entities, each once.
@@ -291,7 +293,7 @@ void EntityItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     }
     // An entity dropped onto another edge would seem joined to it: that
     // edge goes around it now.
-    if (event->scenePos() != event->buttonDownScenePos(Qt::LeftButton)) {
+    if (dropped) {
         EdgeItem::rerouteEdgesCrossing(QList<EntityItem*>(moved.cbegin(), moved.cend()), seen);
         // Put right beside another entity, a moved one may leave an edge
         // no way round it from the side its slot faces.

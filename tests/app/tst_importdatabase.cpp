@@ -79,6 +79,7 @@ private slots:
     void valuesNeverTakenForOptions();
     void nextDialogStartsAfresh();
     void browseButtonsShowTheirDots();
+    void lookingAtASavedImportChangesNothing();
     void statusBarTellsWhatWasLeftOut();
     void manyForeignKeysBetweenTwoTables();
 
@@ -555,6 +556,95 @@ void TestImportDatabase::browseButtonsShowTheirDots()
     QCOMPARE(inked.keys(), (QStringList{"browsePython", "browseScript"}));
     for (auto it = inked.cbegin(); it != inked.cend(); ++it)
         QVERIFY2(it.value() >= 3, qPrintable(it.key()));
+}
+
+// Saved in the dialog the import offers, the diagram is looked at: fitted
+// into the view, a table clicked, the details tabs leafed through. None of
+// it is a change, so the next import asks nothing.
+void TestImportDatabase::lookingAtASavedImportChangesNothing()
+{
+    int questions = 0;
+    DialogHooks::setMessageHook([this, &questions](QMessageBox::Icon icon, QWidget*, const QString& title,
+                                                   const QString& text, QMessageBox::StandardButtons,
+                                                   QMessageBox::StandardButton) {
+        if (title == QLatin1String("Unsaved Changes")) {
+            ++questions;
+            return QMessageBox::Cancel;
+        }
+        messages.append({icon, title, text});
+        return QMessageBox::Ok;
+    });
+    // A music shop's tables and what each refers to: lines enough to cross
+    // and to share the sides of tables.
+    const QList<QPair<QString, QStringList>> shop{
+        {"artist", {}},
+        {"album", {"artist"}},
+        {"employee", {"employee"}},
+        {"customer", {"employee"}},
+        {"genre", {}},
+        {"invoice", {"customer"}},
+        {"invoice_line", {"invoice", "track"}},
+        {"media_type", {}},
+        {"playlist", {}},
+        {"playlist_track", {"playlist", "track"}},
+        {"track", {"album", "media_type", "genre"}},
+    };
+    QJsonArray tables;
+    QJsonArray constraints;
+    for (const auto& [name, parents] : shop) {
+        QJsonArray columns{QJsonObject{{"name", name + "_id"}, {"type", "integer"}},
+                           QJsonObject{{"name", "label"}, {"type", "character varying(40)"}}};
+        constraints.append(QJsonObject{{"type", "PRIMARY KEY"}, {"name", name + "_pkey"}, {"table", name},
+                                       {"columns", QJsonArray{name + "_id"}}});
+        for (const QString& parent : parents) {
+            const QString column = parent == name ? QStringLiteral("reports_to") : parent + "_id";
+            columns.append(QJsonObject{{"name", column}, {"type", "integer"}});
+            constraints.append(QJsonObject{{"type", "FOREIGN KEY"}, {"name", name + "_" + column + "_fkey"},
+                                           {"table", name}, {"columns", QJsonArray{column}},
+                                           {"ref_table", parent}, {"ref_columns", QJsonArray{parent + "_id"}}});
+        }
+        tables.append(QJsonObject{{"name", name}, {"columns", columns}});
+    }
+    const QString schema = dir.filePath(QStringLiteral("shop-schema.json"));
+    writeFile(schema, QJsonDocument(QJsonObject{{"meta", QJsonObject{{"dialect", "postgresql"}}},
+                                                {"tables", tables},
+                                                {"constraints", constraints}})
+                          .toJson());
+    answerDialog(QStringLiteral("/bin/sh"), fake(QStringLiteral("shop.sh"), "cat '" + schema.toUtf8() + "'\n"),
+                 "postgresql");
+    saveAnswer = dir.filePath(QStringLiteral("looked-at.json"));
+    triggerImport();
+    QVERIFY(waitForEnd());
+    QVERIFY(waitUntilIdle(window.get()));
+    QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+    QCOMPARE(shownFileName(), QStringLiteral("looked-at.json"));
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_9, Qt::ControlModifier);
+    ERView* view = canvasView(window.get());
+    for (EntityItem* entity : canvasScene(window.get())->entityItems()) {
+        // A point of the box itself, in its header.
+        QPoint at;
+        for (qreal x = 8; x < entity->boundingRect().width() && at.isNull(); x += 8) {
+            const QPoint candidate = view->mapFromScene(entity->mapToScene(entity->boundingRect().topLeft() + QPointF(x, 8)));
+            const QGraphicsItem* top = view->itemAt(candidate);
+            if (top == entity)
+                at = candidate;
+        }
+        sendMouseEvent(view->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        sendMouseEvent(view->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        QVERIFY2(entity->isSelected(), qPrintable(entity->title()));
+    }
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    for (int tab = tabs->count() - 1; tab >= 0; --tab)
+        tabs->setCurrentIndex(tab);
+    QVERIFY(waitUntilIdle(window.get()));
+    QVERIFY(!window->hasUnsavedChanges());
+
+    answerDialog(QString(), QString(), QString());
+    triggerImport();
+    QCOMPARE(questions, 0);
 }
 
 void TestImportDatabase::statusBarTellsWhatWasLeftOut()
