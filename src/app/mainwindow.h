@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointF>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -516,6 +517,9 @@ private:
     // ---- re-entrancy guards
     bool syncingSelection = false;   // selection copied between explorer and canvas
     bool suppressModelSync = false;  // loading: scene signals must not reach the model
+    // Raises suppressModelSync for the life of the guard it returns and puts
+    // back what it was, so that a caller that had raised it keeps it raised.
+    QScopedValueRollback<bool> modelSyncSuppressed() { return QScopedValueRollback<bool>(suppressModelSync, true); }
     bool updatingTree = false;       // the program itself relabels explorer rows
 
     // ---- canvas tools

@@ -545,46 +545,48 @@ bool MainWindow::loadProjectOrDiagram(const QJsonObject& root, QString* errorTex
         }
     }
 
-    const bool guard = suppressModelSync;
-    suppressModelSync = true;
-    releaseSceneSelection();
-
     if (isProject) {
-        if (!project)
-            project = new ProjectItem(this);
-        if (!project->loadDocumentJson(root)) {
-            suppressModelSync = guard;
-            if (errorText)
-                *errorText = QStringLiteral("The project file could not be read.");
-            return false;
+        {
+            const auto quiet = modelSyncSuppressed();
+            releaseSceneSelection();
+            if (!project)
+                project = new ProjectItem(this);
+            if (!project->loadDocumentJson(root)) {
+                if (errorText)
+                    *errorText = QStringLiteral("The project file could not be read.");
+                return false;
+            }
+            currentModel = nullptr;
+            currentDiagram = nullptr;
+            const QList<ModelItem*> models = project->models();
+            if (!models.isEmpty()) {
+                currentModel = models.first();
+                const QList<DiagramItem*> diagrams = currentModel->diagrams();
+                if (!diagrams.isEmpty())
+                    currentDiagram = diagrams.first();
+            }
+            if (currentDiagram && !currentDiagram->data().isEmpty()) {
+                // As for any diagram that reaches the canvas: its rows follow
+                // the model first (see loadDiagramItem).
+                QJsonObject data = currentDiagram->data();
+                if (TableSync::alignDiagram(data, currentModel, project) > 0)
+                    currentDiagram->setData(data);
+                scene->loadFromJson(data);
+            } else {
+                scene->clearScene();
+            }
         }
-        currentModel = nullptr;
-        currentDiagram = nullptr;
-        const QList<ModelItem*> models = project->models();
-        if (!models.isEmpty()) {
-            currentModel = models.first();
-            const QList<DiagramItem*> diagrams = currentModel->diagrams();
-            if (!diagrams.isEmpty())
-                currentDiagram = diagrams.first();
-        }
-        if (currentDiagram && !currentDiagram->data().isEmpty()) {
-            // As for any diagram that reaches the canvas: its rows follow
-            // the model first (see loadDiagramItem).
-            QJsonObject data = currentDiagram->data();
-            if (TableSync::alignDiagram(data, currentModel, project) > 0)
-                currentDiagram->setData(data);
-            scene->loadFromJson(data);
-        } else {
-            scene->clearScene();
-        }
-        suppressModelSync = guard;
         rebuildProjectTree();
         refreshTableDetails();
         return true;
     }
 
-    const bool loaded = scene->loadFromJson(root);
-    suppressModelSync = guard;
+    bool loaded = false;
+    {
+        const auto quiet = modelSyncSuppressed();
+        releaseSceneSelection();
+        loaded = scene->loadFromJson(root);
+    }
     if (!loaded)
         return false;
     adoptLoadedScene();

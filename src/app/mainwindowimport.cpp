@@ -95,15 +95,15 @@ void MainWindow::on_actionImport_from_Image_triggered()
 
 void MainWindow::importRecognizedImage(const QString& path, const RecognizedDiagram& diagram)
 {
-    const bool guard = suppressModelSync;
-    suppressModelSync = true;
-    releaseSceneSelection();
     RecognitionCounts counts = countRecognized(diagram);
-    counts.relationships = loadRecognizedDiagram(scene, diagram);
-    // Tables drawn close together in the picture come out wider in the
-    // canvas's face and would stand on each other.
-    settleImportedDiagram(scene);
-    suppressModelSync = guard;
+    {
+        const auto quiet = modelSyncSuppressed();
+        releaseSceneSelection();
+        counts.relationships = loadRecognizedDiagram(scene, diagram);
+        // Tables drawn close together in the picture come out wider in the
+        // canvas's face and would stand on each other.
+        settleImportedDiagram(scene);
+    }
     adoptImportedDiagram(QFileInfo(path).completeBaseName());
     // What was read and what was made up stays until the next message.
     statusBar()->showMessage(recognitionStatusLine(counts));
@@ -183,15 +183,16 @@ void MainWindow::importDiagramFile(const QString& path, const QString& title, co
         [this, outcome] {
             if (!outcome->ok || !scene)
                 return;
-            const bool guard = suppressModelSync;
-            suppressModelSync = true;
-            releaseSceneSelection();
-            const bool loaded = scene->loadFromJson(outcome->diagram);
-            // The reader's grid or the file's positions may put tables on
-            // top of each other.
-            if (loaded)
-                settleImportedDiagram(scene);
-            suppressModelSync = guard;
+            bool loaded = false;
+            {
+                const auto quiet = modelSyncSuppressed();
+                releaseSceneSelection();
+                loaded = scene->loadFromJson(outcome->diagram);
+                // The reader's grid or the file's positions may put tables on
+                // top of each other.
+                if (loaded)
+                    settleImportedDiagram(scene);
+            }
             const QString summary = importNotesLine(outcome->diagram);
             outcome->warning = loaded ? importWarning(outcome->diagram) : QString();
             outcome->diagram = QJsonObject();
@@ -290,12 +291,12 @@ void MainWindow::discardSchemaImporter()
 
 void MainWindow::finishDatabaseImport(const QJsonObject& erJson, const QJsonObject& fullSchema)
 {
-    const bool guard = suppressModelSync;
-    suppressModelSync = true;
-    scene->loadFromJson(erJson);
-    // Tables taller than a grid cell stand on the next ones.
-    settleImportedDiagram(scene);
-    suppressModelSync = guard;
+    {
+        const auto quiet = modelSyncSuppressed();
+        scene->loadFromJson(erJson);
+        // Tables taller than a grid cell stand on the next ones.
+        settleImportedDiagram(scene);
+    }
     QString summary = inspectorImportSummary(fullSchema);
     const QString notes = importNotesLine(erJson);
     if (!notes.isEmpty())

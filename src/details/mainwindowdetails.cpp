@@ -99,9 +99,8 @@ void MainWindow::onRelationshipConstraintRemoved(const QString& relationshipId)
         if (EdgeItem* edge = findEdgeOnScene(relationshipId)) {
             // The columns stay on the table, and so do their rows.
             edge->setRemoveFkRowsOnDestroy(false);
-            const bool wasSuppressed = std::exchange(suppressModelSync, true);
+            const auto quiet = modelSyncSuppressed();
             delete edge;
-            suppressModelSync = wasSuppressed;
         }
     }
     removeRelationshipFromModel(relationshipId);

@@ -183,7 +183,7 @@ QList<QGraphicsItem*> ERScene::stackedDiagramItems() const
                 result.append(item);
         }
         for (QGraphicsItem* item : sorted) {
-            if (item->type() != DiagramItemType::Entity && dynamic_cast<EdgeItem*>(item))
+            if (item->type() == DiagramItemType::Edge)
                 result.append(item);
         }
         for (QGraphicsItem* item : sorted) {

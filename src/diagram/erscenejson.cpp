@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QGraphicsView>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <functional>
@@ -54,23 +55,6 @@ public:
 
 private:
     QGraphicsScene* m_scene;
-};
-
-// Raised while a diagram is read.
-class LoadingFlag
-{
-public:
-    explicit LoadingFlag(bool& flag)
-        : m_flag(flag)
-    {
-        m_flag = true;
-    }
-    ~LoadingFlag() { m_flag = false; }
-    LoadingFlag(const LoadingFlag&) = delete;
-    LoadingFlag& operator=(const LoadingFlag&) = delete;
-
-private:
-    bool& m_flag;
 };
 
 // Entities placed one by one would route edges that are about to be
@@ -189,14 +173,14 @@ QJsonObject ERScene::toJson() const
         case DiagramItemType::Entity:
             entities.append(static_cast<const EntityItem*>(item)->toJson());
             break;
-        case DiagramItemType::Edge:
-            if (const auto* edge = dynamic_cast<const EdgeItem*>(item)) {
-                QJsonObject obj = edge->toJson();
-                if (edge->isViewEdge())
-                    obj.insert(QStringLiteral("kind"), QStringLiteral("entity-view-edge"));
-                edges.append(obj);
-            }
+        case DiagramItemType::Edge: {
+            const auto* edge = static_cast<const EdgeItem*>(item);
+            QJsonObject obj = edge->toJson();
+            if (edge->isViewEdge())
+                obj.insert(QStringLiteral("kind"), QStringLiteral("entity-view-edge"));
+            edges.append(obj);
             break;
+        }
         case DiagramItemType::Text:
             annotations.append(static_cast<const TextItem*>(item)->toJson());
             break;
@@ -223,7 +207,7 @@ bool ERScene::loadFromJson(const QJsonObject& root)
 {
     qCDebug(lcScene) << "loadFromJson: starting";
     {
-        const LoadingFlag loading(m_loading);
+        const QScopedValueRollback<bool> loading(m_loading, true);
         const RoutingSuspension suspension;
         const RepaintHold repaintHold(views());
         const ChangeListenerPause changePause(this, &ERScene::onSceneChanged);

@@ -637,17 +637,18 @@ void MainWindow::on_action_New_triggered()
     auto* erScene = qobject_cast<ERScene*>(ui->view->scene());
     if (!erScene)
         return;
-    const bool wasSuppressed = std::exchange(suppressModelSync, true);
-    releaseSceneSelection();
-    erScene->clearScene();
-    erScene->setCurrentFilePath(QString());
-    erScene->setDialect(QStringLiteral("Conceptual ER"));
-    setFilePathDisplay(QString());
-    if (dialectCombo)
-        dialectCombo->setCurrentIndex(0);
-    createEmptyProject();
-    rebuildProjectTree();
-    suppressModelSync = wasSuppressed;
+    {
+        const auto quiet = modelSyncSuppressed();
+        releaseSceneSelection();
+        erScene->clearScene();
+        erScene->setCurrentFilePath(QString());
+        erScene->setDialect(QStringLiteral("Conceptual ER"));
+        setFilePathDisplay(QString());
+        if (dialectCombo)
+            dialectCombo->setCurrentIndex(0);
+        createEmptyProject();
+        rebuildProjectTree();
+    }
     refreshTableDetails();
     ui->view->setFocus(Qt::OtherFocusReason);
     markDocumentSaved();
@@ -672,19 +673,20 @@ void MainWindow::on_action_New_Model_triggered()
     DiagramItem* diagram = model->addDiagram();
     diagram->setName(diagramName);
 
-    const bool wasSuppressed = std::exchange(suppressModelSync, true);
-    releaseSceneSelection();
-    scene->clearScene();
-    scene->setDialect(conceptual);
-    diagram->setData(scene->toJson());
-    currentDiagram = diagram;
-    currentModel = model;
-    if (dialectCombo) {
-        const QSignalBlocker blocker(dialectCombo);
-        dialectCombo->setCurrentText(conceptual);
+    {
+        const auto quiet = modelSyncSuppressed();
+        releaseSceneSelection();
+        scene->clearScene();
+        scene->setDialect(conceptual);
+        diagram->setData(scene->toJson());
+        currentDiagram = diagram;
+        currentModel = model;
+        if (dialectCombo) {
+            const QSignalBlocker blocker(dialectCombo);
+            dialectCombo->setCurrentText(conceptual);
+        }
+        rebuildProjectTree();
     }
-    rebuildProjectTree();
-    suppressModelSync = wasSuppressed;
     refreshTableDetails();
     ui->view->setFocus(Qt::OtherFocusReason);
 }
@@ -706,13 +708,14 @@ void MainWindow::on_action_New_Diagram_triggered()
     DiagramItem* diagram = currentModel->addDiagram();
     diagram->setName(name);
 
-    const bool wasSuppressed = std::exchange(suppressModelSync, true);
-    releaseSceneSelection();
-    scene->clearScene();
-    diagram->setData(scene->toJson());
-    currentDiagram = diagram;
-    rebuildProjectTree();
-    suppressModelSync = wasSuppressed;
+    {
+        const auto quiet = modelSyncSuppressed();
+        releaseSceneSelection();
+        scene->clearScene();
+        diagram->setData(scene->toJson());
+        currentDiagram = diagram;
+        rebuildProjectTree();
+    }
     refreshTableDetails();
     ui->view->setFocus(Qt::OtherFocusReason);
 }

@@ -94,41 +94,42 @@ void MainWindow::onExplorerDropRequested(QByteArray payload, QPointF scenePos)
         draggedIds.insert(value.toObject().value(QStringLiteral("id")).toString());
     const QHash<QString, QJsonObject> storedLooks = StoredDiagrams::entityJsons(currentModel, draggedIds);
 
-    const bool wasSuppressed = std::exchange(suppressModelSync, true);
-    scene->clearSelection();
     QStringList placedIds;
-    const QPointF origin(toGrid(scenePos.x()), toGrid(scenePos.y()));
-    int placedCount = 0;
     {
-        // Placing tables changes no relationship of the model: the look-up of
-        // them that brings each stored look up to date is built once.
-        const TableSync::RelationshipIndexScope relationshipIndex;
-        for (const QJsonValue& value : items) {
-            const QJsonObject item = value.toObject();
-            const QString kind = item.value(QStringLiteral("kind")).toString();
-            const QString id = item.value(QStringLiteral("id")).toString();
-            if (id.isEmpty())
-                continue;
-            if (kind == ExplorerKind::Table ? !currentModel->table(id)
-                                            : (kind != ExplorerKind::View || !currentModel->view(id)))
-                continue;
-            if (EntityItem* existing = findEntityOnScene(id)) {
-                existing->setSelected(true);
-                if (!placedIds.contains(id))
-                    placedIds.append(id);
-                continue;
-            }
-            const QPointF at = origin + QPointF(CascadeStep * placedCount, CascadeStep * placedCount);
-            if (EntityItem* entity = placeEntityWithLook(kind, id, at, storedLooks.value(id))) {
-                entity->setSelected(true);
-                if (!placedIds.contains(id))
-                    placedIds.append(id);
-                ++placedCount;
+        const auto quiet = modelSyncSuppressed();
+        scene->clearSelection();
+        const QPointF origin(toGrid(scenePos.x()), toGrid(scenePos.y()));
+        int placedCount = 0;
+        {
+            // Placing tables changes no relationship of the model: the look-up of
+            // them that brings each stored look up to date is built once.
+            const TableSync::RelationshipIndexScope relationshipIndex;
+            for (const QJsonValue& value : items) {
+                const QJsonObject item = value.toObject();
+                const QString kind = item.value(QStringLiteral("kind")).toString();
+                const QString id = item.value(QStringLiteral("id")).toString();
+                if (id.isEmpty())
+                    continue;
+                if (kind == ExplorerKind::Table ? !currentModel->table(id)
+                                                : (kind != ExplorerKind::View || !currentModel->view(id)))
+                    continue;
+                if (EntityItem* existing = findEntityOnScene(id)) {
+                    existing->setSelected(true);
+                    if (!placedIds.contains(id))
+                        placedIds.append(id);
+                    continue;
+                }
+                const QPointF at = origin + QPointF(CascadeStep * placedCount, CascadeStep * placedCount);
+                if (EntityItem* entity = placeEntityWithLook(kind, id, at, storedLooks.value(id))) {
+                    entity->setSelected(true);
+                    if (!placedIds.contains(id))
+                        placedIds.append(id);
+                    ++placedCount;
+                }
             }
         }
+        connectRelationshipsForDroppedEntities(placedIds);
     }
-    connectRelationshipsForDroppedEntities(placedIds);
-    suppressModelSync = wasSuppressed;
 
     if (placedIds.isEmpty())
         return;
@@ -277,10 +278,8 @@ void MainWindow::connectRelationshipsForDroppedEntities(const QStringList& place
     QSet<QString> drawn;
     const QList<QGraphicsItem*> items = scene->items();
     for (const QGraphicsItem* item : items) {
-        if (item->type() == DiagramItemType::Edge) {
-            if (const auto* edge = dynamic_cast<const EdgeItem*>(item))
-                drawn.insert(edge->id());
-        }
+        if (const auto* edge = qgraphicsitem_cast<const EdgeItem*>(item))
+            drawn.insert(edge->id());
     }
 
     QList<EdgeItem*> created;

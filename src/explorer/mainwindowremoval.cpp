@@ -184,9 +184,8 @@ void MainWindow::removeExplorerRelationship(ModelItem* model, const QString& id)
     if (model == currentModel) {
         if (EdgeItem* edge = findEdgeOnScene(id)) {
             // Its foreign-key rows leave the child entity with it.
-            const bool wasSuppressed = std::exchange(suppressModelSync, true);
+            const auto quiet = modelSyncSuppressed();
             delete edge;
-            suppressModelSync = wasSuppressed;
         }
         captureCurrentDiagram();
     }
@@ -236,9 +235,8 @@ void MainWindow::removeRelationshipAndForeignKey(ModelItem* model, const QString
             // canvas and the model agree at once.
             if (model == currentModel) {
                 if (EntityItem* entity = findEntityOnScene(child->id())) {
-                    const bool wasSuppressed = std::exchange(suppressModelSync, true);
+                    const auto quiet = modelSyncSuppressed();
                     entity->removeForeignKeyAttributesOfEdge(id);
-                    suppressModelSync = wasSuppressed;
                 }
             }
             for (const QString& columnId : std::as_const(columns)) {
@@ -256,10 +254,9 @@ void MainWindow::clearCanvasQuietly()
 {
     if (!scene)
         return;
-    const bool wasSuppressed = std::exchange(suppressModelSync, true);
+    const auto quiet = modelSyncSuppressed();
     releaseSceneSelection();
     scene->clearScene();
-    suppressModelSync = wasSuppressed;
 }
 
 void MainWindow::deleteWhereFocused()
@@ -297,11 +294,13 @@ namespace {
 // The entity a row label belongs to, or none.
 EntityItem* rowOwner(QGraphicsItem* focus)
 {
-    if (!dynamic_cast<SingleLineTextItem*>(focus))
+    // Row labels keep the plain text item's type code: the label is told
+    // apart by its class.
+    if (!focus || !qobject_cast<SingleLineTextItem*>(focus->toGraphicsObject()))
         return nullptr;
     EntityItem* owner = nullptr;
     for (QGraphicsItem* item = focus->parentItem(); item && !owner; item = item->parentItem())
-        owner = dynamic_cast<EntityItem*>(item);
+        owner = qgraphicsitem_cast<EntityItem*>(item);
     return owner;
 }
 
@@ -318,7 +317,7 @@ struct CanvasDeletion
     explicit CanvasDeletion(const QList<QGraphicsItem*>& selected)
     {
         for (QGraphicsItem* item : selected) {
-            if (auto* edge = dynamic_cast<EdgeItem*>(item)) {
+            if (auto* edge = qgraphicsitem_cast<EdgeItem*>(item)) {
                 edges.insert(edge);
                 continue;
             }
@@ -329,15 +328,15 @@ struct CanvasDeletion
 
     bool take(QGraphicsItem* item)
     {
-        if (auto* entity = dynamic_cast<EntityItem*>(item)) {
+        if (auto* entity = qgraphicsitem_cast<EntityItem*>(item)) {
             entities.insert(entity);
             return true;
         }
-        if (auto* text = dynamic_cast<TextItem*>(item)) {
+        if (auto* text = qgraphicsitem_cast<TextItem*>(item)) {
             texts.insert(text);
             return true;
         }
-        if (auto* group = dynamic_cast<GroupItem*>(item)) {
+        if (auto* group = qgraphicsitem_cast<GroupItem*>(item)) {
             groups.insert(group);
             return true;
         }
@@ -534,7 +533,7 @@ void MainWindow::removeLiveEntity(const QString& id)
         return;
     if (entity == currentEntity)
         currentEntity = nullptr;
-    const bool wasSuppressed = std::exchange(suppressModelSync, true);
+    const auto quiet = modelSyncSuppressed();
     // A self-relation is attached twice; each edge goes once. Each takes its
     // foreign-key rows off the entity at its other end.
     QList<QPointer<EdgeItem>> edges;
@@ -545,7 +544,6 @@ void MainWindow::removeLiveEntity(const QString& id)
     for (const QPointer<EdgeItem>& edge : std::as_const(edges))
         delete edge.data();
     delete entity;
-    suppressModelSync = wasSuppressed;
 }
 
 ModelItem* MainWindow::modelOfRelationship(const QString& id) const

@@ -31,9 +31,7 @@ std::pair<QString, QString> explorerRowOfSceneItem(const QGraphicsItem* item)
                 entity->id()};
     }
     case DiagramItemType::Edge: {
-        const auto* edge = dynamic_cast<const EdgeItem*>(item);
-        if (!edge)
-            return {};
+        const auto* edge = static_cast<const EdgeItem*>(item);
         return {ExplorerKind::Relationship, edge->id()};
     }
     default:
@@ -157,8 +155,8 @@ void MainWindow::onProjectTreeSelectionChanged()
             break;
         }
         case DiagramItemType::Edge: {
-            const auto* edge = dynamic_cast<const EdgeItem*>(item);
-            if (!edge || !edge->fromEntity() || !edge->toEntity() || !edge->fromEntity()->scene()
+            const auto* edge = static_cast<const EdgeItem*>(item);
+            if (!edge->fromEntity() || !edge->toEntity() || !edge->fromEntity()->scene()
                 || !edge->toEntity()->scene())
                 continue;  // an edge missing an end is left alone
             wanted = relationshipIds.contains(edge->id());
@@ -221,8 +219,6 @@ void MainWindow::releaseSceneSelection()
         detailsController->clear();
     if (!scene)
         return;
-    const bool wasSuppressed = suppressModelSync;
-    suppressModelSync = true;
+    const auto quiet = modelSyncSuppressed();
     scene->releaseSelection();
-    suppressModelSync = wasSuppressed;
 }

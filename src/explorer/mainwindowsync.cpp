@@ -149,37 +149,37 @@ bool MainWindow::loadDiagramItem(DiagramItem* diagram)
     if (currentDiagram && currentDiagram != diagram)
         captureCurrentDiagram();
 
-    suppressModelSync = true;
-    releaseSceneSelection();
-    currentDiagram = diagram;
-    if (project && !diagram->modelId().isEmpty())
-        currentModel = project->model(diagram->modelId());
+    {
+        const auto quiet = modelSyncSuppressed();
+        releaseSceneSelection();
+        currentDiagram = diagram;
+        if (project && !diagram->modelId().isEmpty())
+            currentModel = project->model(diagram->modelId());
 
-    QJsonObject data = diagram->data();
-    if (!data.isEmpty()) {
-        // The record may predate edits made to the tables elsewhere. Its rows
-        // follow the model before they reach the canvas: stale rows would
-        // otherwise delete columns (on the next column sync) or bring deleted
-        // ones back (on the next save).
-        if (TableSync::alignDiagram(data, currentModel, project) > 0)
-            diagram->setData(data);
-        scene->loadFromJson(data);
-    } else {
-        scene->clearScene();
+        QJsonObject data = diagram->data();
+        if (!data.isEmpty()) {
+            // The record may predate edits made to the tables elsewhere. Its rows
+            // follow the model before they reach the canvas: stale rows would
+            // otherwise delete columns (on the next column sync) or bring deleted
+            // ones back (on the next save).
+            if (TableSync::alignDiagram(data, currentModel, project) > 0)
+                diagram->setData(data);
+            scene->loadFromJson(data);
+        } else {
+            scene->clearScene();
+        }
+
+        // The dialect combo follows in refreshNameEditors() below.
+        if (currentModel && !currentModel->dialect().isEmpty())
+            scene->setDialect(currentModel->dialect());
+
+        const QRectF bounds = scene->itemsBoundingRect();
+        if (bounds.width() != 0 || bounds.height() != 0) {
+            const QRectF grown = bounds.adjusted(-100, -100, 100, 100);
+            scene->setSceneRect(grown);
+            ui->view->fitInView(grown, Qt::KeepAspectRatio);
+        }
     }
-
-    // The dialect combo follows in refreshNameEditors() below.
-    if (currentModel && !currentModel->dialect().isEmpty())
-        scene->setDialect(currentModel->dialect());
-
-    const QRectF bounds = scene->itemsBoundingRect();
-    if (bounds.width() != 0 || bounds.height() != 0) {
-        const QRectF grown = bounds.adjusted(-100, -100, 100, 100);
-        scene->setSceneRect(grown);
-        ui->view->fitInView(grown, Qt::KeepAspectRatio);
-    }
-
-    suppressModelSync = false;
     updateTreeCurrentMarkers();
     refreshNameEditors();
     refreshTableDetails();
@@ -204,14 +204,13 @@ void MainWindow::switchToModel(ModelItem* model)
         // live under it, or its edits would be registered into this model:
         // it is stored, and the canvas is left empty with no diagram current.
         captureCurrentDiagram();
-        const bool wasSuppressed = std::exchange(suppressModelSync, true);
+        const auto quiet = modelSyncSuppressed();
         releaseSceneSelection();
         scene->clearScene();
         currentDiagram = nullptr;
         // The dialect combo follows in refreshNameEditors() below.
         if (!model->dialect().isEmpty())
             scene->setDialect(model->dialect());
-        suppressModelSync = wasSuppressed;
     }
     updateTreeCurrentMarkers();
     refreshNameEditors();
@@ -359,9 +358,7 @@ EdgeItem* MainWindow::findEdgeOnScene(const QString& id)
         return nullptr;
     const QList<QGraphicsItem*> items = scene->items(Qt::DescendingOrder);
     for (QGraphicsItem* item : items) {
-        if (item->type() != DiagramItemType::Edge)
-            continue;
-        auto* edge = dynamic_cast<EdgeItem*>(item);
+        auto* edge = qgraphicsitem_cast<EdgeItem*>(item);
         if (edge && edge->id() == id)
             return edge;
     }

@@ -164,6 +164,24 @@ private slots:
         QVERIFY(window->currentModel->table(customerId)->columnByName("phone"));
     }
 
+    // A switch made while a caller keeps the model deaf leaves it deaf: what
+    // the caller then puts on the canvas is not copied into the model.
+    void aSwitchInsideAQuietCallerLeavesItQuiet()
+    {
+        buildShop();
+        DiagramItem* b = window->currentModel->addDiagram();
+        b->setName(QStringLiteral("Diagram 2"));
+        const int tablesBefore = window->currentModel->tables().size();
+        {
+            const auto quiet = window->modelSyncSuppressed();
+            QVERIFY(window->loadDiagramItem(b));
+            QVERIFY(window->suppressModelSync);
+            window->scene->addTableAt(QPointF(40, 40));
+            QCOMPARE(window->currentModel->tables().size(), tablesBefore);
+        }
+        QVERIFY(!window->suppressModelSync);
+    }
+
     void selectingADiagramRowSwitches()
     {
         buildShop();
