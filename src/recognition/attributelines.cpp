@@ -141,6 +141,11 @@ QString withoutTableKind(const QString& title)
     const QRegularExpressionMatch last = stray.match(bare);
     if (last.hasMatch() && last.capturedStart() > 0 && !word.match(last.captured()).hasMatch())
         bare.truncate(last.capturedStart());
+    // So is a first cell (a rounded corner's stroke read as a bar).
+    static const QRegularExpression strayFirst(QStringLiteral("^[^|]*\\|\\s*"));
+    const QRegularExpressionMatch first = strayFirst.match(bare);
+    if (first.hasMatch() && first.capturedEnd() < bare.size() && !word.match(first.captured()).hasMatch())
+        bare.remove(0, first.capturedEnd());
     return bare.isEmpty() ? title : bare;
 }
 

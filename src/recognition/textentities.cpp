@@ -382,9 +382,14 @@ void buildEntitiesFromText(QList<RecognizedEntity>& entities, QList<RecognizedTe
     const QList<QList<const RecognizedText*>> buckets = runsOfBoxes(entities, texts);
     for (int e = 0; e < entities.size(); ++e) {
         RecognizedEntity& entity = entities[e];
-        const QStringList rows = rowsOfRuns(buckets.at(e));
+        QStringList rows = rowsOfRuns(buckets.at(e));
         if (!rows.isEmpty())
             entity.title = withoutTableKind(rows.at(0));
+        // A box's kind written under its title ("enum", "«view»") is no row.
+        static const QRegularExpression kindRow(QStringLiteral("^(?:(?:«|<<)\\s*(?:enum|enumeration|view|table|entity)\\s*(?:»|>>)|enum|enumeration)$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (rows.size() > 2 && kindRow.match(rows.at(1)).hasMatch())
+            rows.removeAt(1);
         if (rows.size() <= 1) {
             entity.attributesSynthesized = true;
             continue;

@@ -121,6 +121,9 @@ private Q_SLOTS:
         // A mark read beside the name in a cell of its own goes; a word stays.
         QCOMPARE(withoutTableKind("accounts | Y"), QString("accounts"));
         QCOMPARE(withoutTableKind("orders | PK"), QString("orders | PK"));
+        QCOMPARE(withoutTableKind("| grade_history"), QString("grade_history"));
+        QCOMPARE(withoutTableKind("' | lesson"), QString("lesson"));
+        QCOMPARE(withoutTableKind("PK | orders"), QString("PK | orders"));
         // Also as read from a picture, whose templates have no angle brackets.
         for (const char* footer : {"< 1 | 1,643 rows | 2 >", "< 0 16 rows 1 >", "< 1    2 >", "203112 rows", "1 row",
                                    "-c 0 | 16,044 rows | 1:-", "-:Z | 0 rbws", "-:3 | 16044mws | 1 -", "Z | U row9 | U:-"})

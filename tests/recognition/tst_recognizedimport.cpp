@@ -200,14 +200,19 @@ private Q_SLOTS:
     void enumValuesAreRowsOfTheirOwn_data()
     {
         QTest::addColumn<bool>("typeFirst");
-        QTest::newRow("type first") << true;
-        QTest::newRow("type last") << false;
+        QTest::addColumn<QString>("kind");   // written under the title
+        QTest::newRow("type first") << true << QString();
+        QTest::newRow("type last") << false << QString();
+        QTest::newRow("type last, kind under the title") << false << QStringLiteral("«enum»");
     }
     void enumValuesAreRowsOfTheirOwn()
     {
         QFETCH(bool, typeFirst);
+        QFETCH(QString, kind);
         const QStringList values = {"pending", "paid", "in_progress", "closed"};
         CellTable status{QStringLiteral("order_status"), {}};
+        if (!kind.isEmpty())
+            status.rows.append({kind});
         for (const QString& value : values)
             status.rows.append(typeFirst ? QStringList{"enum", value} : QStringList{value, "enum"});
         const QList<CellTable> tables = {
