@@ -294,7 +294,7 @@ private Q_SLOTS:
         QTest::newRow("Graphviz bands, SVG") << "gvstyle-bands-score-svg.svg" << 9 << 9 << 59 << 9 << 0;
         QTest::newRow("Graphviz italic, PNG") << "gvstyle-italic-score-png.png" << 18 << 18 << 71 << 15 << 0;
         QTest::newRow("Graphviz italic, SVG") << "gvstyle-italic-score-svg.svg" << 18 << 18 << 91 << 15 << 0;
-        QTest::newRow("Graphviz rounded, PNG") << "gvstyle-rounded-score-png.png" << 16 << 5 << 100 << 14 << 0;
+        QTest::newRow("Graphviz rounded, PNG") << "gvstyle-rounded-score-png.png" << 16 << 9 << 100 << 14 << 0;
         QTest::newRow("Graphviz rounded, SVG") << "gvstyle-rounded-score-svg.svg" << 16 << 16 << 101 << 14 << 0;
         QTest::newRow("Graphviz wide, PNG") << "gvstyle-wide-score-png.png" << 13 << 8 << 73 << 10 << 0;
         QTest::newRow("Graphviz wide, SVG") << "gvstyle-wide-score-svg.svg" << 13 << 13 << 77 << 10 << 0;
@@ -349,7 +349,7 @@ private Q_SLOTS:
               percent(t.attributes, t.expectedAttributes), percent(t.charactersRight, t.characters),
               percent(t.links, t.expectedLinks), percent(t.inventedLinks, t.links), percent(t.extraBoxes, t.boxes),
               percent(t.keysRight, t.keyed));
-        QVERIFY2(t.boxes >= 528 && t.titles >= 471 && t.attributes >= 2723 && t.charactersRight >= 24866
+        QVERIFY2(t.boxes >= 528 && t.titles >= 475 && t.attributes >= 2723 && t.charactersRight >= 24882
                      && t.links >= 333 && t.inventedLinks <= 141 && t.extraBoxes <= 16
                      && t.keysRight >= 2463,
                  qPrintable(t.describe()));
