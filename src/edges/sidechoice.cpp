@@ -3,7 +3,7 @@
 #include "edges/entityrouter.h"
 #include "edges/routechecks.h"
 #include "edges/routegeometry.h"
-#include "layout/gridcells.h"
+#include "edges/gridcells.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "edges/obstacleset.h"
 #include "edges/slotside.h"
-#include "layout/gridcells.h"
+#include "edges/gridcells.h"
 
 #include <QList>
 #include <QPointF>

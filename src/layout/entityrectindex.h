@@ -1,19 +1,18 @@
 #pragma once
 
-#include "layout/gridcells.h"
+#include "edges/rectindex.h"
 
 #include <QList>
 #include <QRectF>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
-// A snapshot of the entities' scene rectangles with a uniform grid over
-// them, for answering "which entities meet this region" many times while
-// the entities stand still (automatic layout routes every edge against
-// them several times over). The answers equal those of a scan of the
-// snapshot: the rectangles that intersect the region, in snapshot order.
+// A snapshot of the entities' scene rectangles, indexed, for answering
+// "which entities meet this region" many times while the entities stand
+// still (automatic layout routes every edge against them several times
+// over). The answers equal those of a scan of the snapshot: the rectangles
+// that intersect the region, in snapshot order.
 class EntityRectIndex
 {
 public:
@@ -30,41 +29,28 @@ public:
     // Whether test(rect) holds for a rectangle that intersects region, not
     // one of the keys a and b; stops at the first. Any thread.
     template <typename Test>
-    bool anyIn(const QRectF& region, const void* a, const void* b, Test&& test) const;
+    bool anyIn(const QRectF& region, const void* a, const void* b, Test&& test) const
+    {
+        return visitIn(region, a, b, [this, &test](int i) { return bool(test(m_index.rects().at(i))); });
+    }
 
-    int count() const { return static_cast<int>(m_rects.size()); }
+    int count() const { return m_index.count(); }
 
 private:
-    // visit(i) for the index of every rectangle that intersects region, not
-    // one of the keys a and b, cell by cell (a rectangle over several cells
-    // is met in each), until visit returns true; whether it did.
+    // visit(i) once for the index of every rectangle that intersects
+    // region, not one of the keys a and b, until visit returns true;
+    // whether it did.
     template <typename Visit>
-    bool visitIn(const QRectF& region, const void* a, const void* b, Visit&& visit) const;
+    bool visitIn(const QRectF& region, const void* a, const void* b, Visit&& visit) const
+    {
+        return m_index.visitIn(region, [&](int i) {
+            const void* key = m_keys.at(i);
+            if ((a && key == a) || (b && key == b))
+                return false;
+            return region.intersects(m_index.rects().at(i)) && bool(visit(i));
+        });
+    }
 
     QList<const void*> m_keys;
-    QList<QRectF> m_rects;
-    GridCells m_grid;
-    CellLists m_lists;
+    RectIndex m_index;
 };
-
-template <typename Visit>
-bool EntityRectIndex::visitIn(const QRectF& region, const void* a, const void* b, Visit&& visit) const
-{
-    if (m_rects.isEmpty())
-        return false;
-    const QRectF n = region.normalized();
-    // A region reaching beyond the grid is cut to it; an undefined one
-    // looks at every cell.
-    return m_lists.visit(m_grid, m_grid.rangeOf(n.left(), n.top(), n.right(), n.bottom()), [&](int i, int, int) {
-        const void* key = m_keys.at(i);
-        if ((a && key == a) || (b && key == b))
-            return false;
-        return region.intersects(m_rects.at(i)) && bool(visit(i));
-    });
-}
-
-template <typename Test>
-bool EntityRectIndex::anyIn(const QRectF& region, const void* a, const void* b, Test&& test) const
-{
-    return visitIn(region, a, b, [this, &test](int i) { return bool(test(m_rects.at(i))); });
-}

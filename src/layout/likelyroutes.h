@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/gridcells.h"
+#include "edges/gridcells.h"
 #include "layout/layoutnode.h"
 
 #include <algorithm>
