@@ -1,6 +1,6 @@
 #include "dbimport/inspectorjson.h"
 
-#include "explorer/diagramkeys.h"
+#include "model/diagramjson.h"
 #include "model/filelimits.h"
 
 #include <QHash>
@@ -8,7 +8,6 @@
 #include <QJsonValue>
 #include <QMap>
 #include <QSet>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -47,11 +46,6 @@ int estimatedBoxWidth(const QString& title, const QJsonArray& columns)
         typeLength = std::max(typeLength, column.value(QStringLiteral("type")).toString().size());
     }
     return BoxFixedWidth + BoxCharWidth * int(std::max(nameLength + typeLength, title.size()));
-}
-
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 // A relationship is one foreign key: the pair of tables it joins and the
@@ -130,7 +124,7 @@ InspectorReading readInspector(const QJsonObject& inspector)
     for (const QJsonValue& value : tables) {
         const QJsonObject table = value.toObject();
         const QString name = table.value(nameKey).toString();
-        reading.entityIds.insert(name, newId());
+        reading.entityIds.insert(name, generateItemId());
         reading.columnsByTable.insert(name, table.value(QStringLiteral("columns")).toArray());
     }
 
@@ -154,7 +148,7 @@ InspectorReading readInspector(const QJsonObject& inspector)
             auto it = reading.relationships.find(key);
             if (it == reading.relationships.end())
                 it = reading.relationships.insert(
-                    key, Relationship{newId(), table, constraint.value(QStringLiteral("ref_table")).toString()});
+                    key, Relationship{generateItemId(), table, constraint.value(QStringLiteral("ref_table")).toString()});
             for (const QJsonValue& column : columns)
                 reading.foreignKeyOf.insert(ColumnKey(table, column.toString()), it->id);
         }
@@ -259,8 +253,8 @@ QJsonObject convertInspectorJson(const QJsonObject& inspector, QString* excess)
         edge.insert(idKey, relationship.id);
         edge.insert(fromKey, from.value());
         edge.insert(toKey, to.value());
-        edge.insert(QStringLiteral("startCard"), 0);
-        edge.insert(QStringLiteral("endCard"), 1);
+        edge.insert(startCardKey, CardinalityOne);
+        edge.insert(endCardKey, CardinalityMany);
         edges.append(edge);
     }
 

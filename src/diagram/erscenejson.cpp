@@ -6,6 +6,7 @@
 #include "diagram/textitem.h"
 #include "edges/edgeitem.h"
 #include "layout/entityrectindex.h"
+#include "model/diagramjson.h"
 #include "model/eventpump.h"
 #include "model/itemid.h"
 #include "model/itemnames.h"
@@ -24,13 +25,6 @@
 // The diagram as JSON: writing it and reading it back.
 
 namespace {
-
-const QString keyVersion = QStringLiteral("version");
-const QString keyType = QStringLiteral("type");
-const QString keyEntities = QStringLiteral("entities");
-const QString keyEdges = QStringLiteral("edges");
-const QString keyAnnotations = QStringLiteral("annotations");
-const QString keyDialect = QStringLiteral("dialect");
 
 // While a large diagram loads, the passes of the event loop that let the
 // busy indicator turn (user input stays queued until the load is over) find
@@ -194,12 +188,12 @@ QJsonObject ERScene::toJson() const
     }
 
     QJsonObject root;
-    root.insert(keyVersion, QStringLiteral("1.0"));
-    root.insert(keyType, QStringLiteral("er-diagram"));
-    root.insert(keyEntities, entities);
-    root.insert(keyEdges, edges);
-    root.insert(keyAnnotations, annotations);
-    root.insert(keyDialect, m_dialect);
+    root.insert(DiagramKeys::versionKey, QStringLiteral("1.0"));
+    root.insert(DiagramKeys::typeKey, QStringLiteral("er-diagram"));
+    root.insert(DiagramKeys::entitiesKey, entities);
+    root.insert(DiagramKeys::edgesKey, edges);
+    root.insert(DiagramKeys::annotationsKey, annotations);
+    root.insert(DiagramKeys::dialectKey, m_dialect);
     return root;
 }
 
@@ -303,7 +297,7 @@ void ERScene::readAnnotations(const QJsonArray& annotations)
 void ERScene::readDiagram(const QJsonObject& root)
 {
     clearScene();
-    m_dialect = root.value(keyDialect).toString();
+    m_dialect = root.value(DiagramKeys::dialectKey).toString();
 
     // Items of equal z stack in the order they are added, the last on top,
     // while the writer lists the topmost first. Each array is therefore read
@@ -314,7 +308,7 @@ void ERScene::readDiagram(const QJsonObject& root)
     // built over and over while the entities come in, anew whenever their
     // count doubles. It is built once, when they are all there.
     ItemIndexPause indexPause(this);
-    const QHash<QString, EntityItem*> entitiesById = readEntities(root.value(keyEntities).toArray(), step);
+    const QHash<QString, EntityItem*> entitiesById = readEntities(root.value(DiagramKeys::entitiesKey).toArray(), step);
 
     indexPause.resume();
     // The scene's item index covers the scene rectangle; entities left
@@ -322,8 +316,8 @@ void ERScene::readDiagram(const QJsonObject& root)
     // scan of the whole diagram. Grow it once, now that they are all there.
     growSceneRectAround(contentBoundingRect());
 
-    const QList<EdgeItem*> edgesToRoute = readEdges(root.value(keyEdges).toArray(), entitiesById, step);
-    readAnnotations(root.value(keyAnnotations).toArray());
+    const QList<EdgeItem*> edgesToRoute = readEdges(root.value(DiagramKeys::edgesKey).toArray(), entitiesById, step);
+    readAnnotations(root.value(DiagramKeys::annotationsKey).toArray());
 
     // A stored route that runs through an entity (one moved since the route
     // was made, by hand or by another program) would look joined to it.

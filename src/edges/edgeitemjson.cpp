@@ -6,7 +6,7 @@
 #include "edges/routechecks.h"
 #include "edges/routegeometry.h"
 #include "edges/storedroute.h"
-#include "model/itemid.h"
+#include "model/diagramjson.h"
 #include "model/jsonfields.h"
 
 #include <QDebug>
@@ -58,11 +58,11 @@ QJsonObject EdgeItem::toJson() const
         return QJsonObject();
     }
     QJsonObject obj;
-    obj.insert(QStringLiteral("from"), m_from->id());
-    obj.insert(QStringLiteral("to"), m_to->id());
-    obj.insert(QStringLiteral("startCard"), m_startCard);
-    obj.insert(QStringLiteral("endCard"), m_endCard);
-    obj.insert(QStringLiteral("id"), m_id);
+    obj.insert(DiagramKeys::fromKey, m_from->id());
+    obj.insert(DiagramKeys::toKey, m_to->id());
+    obj.insert(DiagramKeys::startCardKey, m_startCard);
+    obj.insert(DiagramKeys::endCardKey, m_endCard);
+    obj.insert(DiagramKeys::idKey, m_id);
     if (!m_label.isEmpty())
         obj.insert(QStringLiteral("label"), m_label);
     if (m_fromSlot)
@@ -80,11 +80,11 @@ QJsonObject EdgeItem::toJson() const
 
 void EdgeItem::fromJson(const QJsonObject& obj)
 {
-    m_id = obj.contains(QStringLiteral("id")) ? obj.value(QStringLiteral("id")).toString() : generateItemId();
-    if (obj.contains(QStringLiteral("startCard")))
-        m_startCard = obj.value(QStringLiteral("startCard")).toInt(0);
-    if (obj.contains(QStringLiteral("endCard")))
-        m_endCard = obj.value(QStringLiteral("endCard")).toInt(0);
+    m_id = obj.contains(DiagramKeys::idKey) ? obj.value(DiagramKeys::idKey).toString() : generateItemId();
+    if (obj.contains(DiagramKeys::startCardKey))
+        m_startCard = obj.value(DiagramKeys::startCardKey).toInt(0);
+    if (obj.contains(DiagramKeys::endCardKey))
+        m_endCard = obj.value(DiagramKeys::endCardKey).toInt(0);
     m_label = obj.value(QStringLiteral("label")).toString();
     if (obj.contains(QStringLiteral("fromSlot")) && m_fromSlot)
         applySlotJson(m_fromSlot, obj.value(QStringLiteral("fromSlot")).toObject());

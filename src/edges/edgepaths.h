@@ -1,20 +1,13 @@
 #pragma once
 
+#include "model/diagramjson.h"
+
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
 #include <QTransform>
 
 // The painter paths an edge is drawn with.
-
-// Cardinality of an edge end, stored in diagram files ("startCard",
-// "endCard"): the values never change.
-enum Cardinality : int {
-    CardinalityOne = 0,
-    CardinalityMany = 1,
-    CardinalityZeroOrOne = 2,
-    CardinalityZeroOrMany = 3,
-};
 
 // The corner radius of every drawn route.
 constexpr double EdgeCornerRadius = 10.0;

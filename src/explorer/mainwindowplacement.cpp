@@ -11,6 +11,7 @@
 #include "layout/edgeslots.h"
 #include "model/columnitem.h"
 #include "model/constraintitem.h"
+#include "model/diagramjson.h"
 #include "model/diagramitem.h"
 #include "model/modelitem.h"
 #include "model/projectitem.h"
@@ -316,8 +317,8 @@ void MainWindow::applyStoredRelationshipNotation(EdgeItem* edge, RelationshipIte
     if (!edge || edge->isViewEdge())
         return;
     const QJsonObject stored = storedEdgeJson(relationship ? relationship->id() : edge->id());
-    const QString startKey = QStringLiteral("startCard");
-    const QString endKey = QStringLiteral("endCard");
+    const QString& startKey = DiagramKeys::startCardKey;
+    const QString& endKey = DiagramKeys::endCardKey;
     if (!stored.contains(startKey) && !stored.contains(endKey)) {
         edge->setStartCard(CardinalityOne);
         edge->setEndCard(CardinalityMany);

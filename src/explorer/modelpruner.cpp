@@ -1,6 +1,6 @@
 #include "explorer/modelpruner.h"
 
-#include "explorer/diagramkeys.h"
+#include "model/diagramjson.h"
 #include "model/constraintitem.h"
 #include "model/diagramitem.h"
 #include "model/indexitem.h"

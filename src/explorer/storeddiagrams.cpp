@@ -1,6 +1,6 @@
 #include "explorer/storeddiagrams.h"
 
-#include "explorer/diagramkeys.h"
+#include "model/diagramjson.h"
 #include "model/diagramitem.h"
 #include "model/modelitem.h"
 

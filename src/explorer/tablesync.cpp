@@ -1,7 +1,7 @@
 #include "explorer/tablesync.h"
 
 #include "details/datatypes.h"
-#include "explorer/diagramkeys.h"
+#include "model/diagramjson.h"
 #include "explorer/modelpruner.h"
 #include "model/columnitem.h"
 #include "model/columnnameindex.h"

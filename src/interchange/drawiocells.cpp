@@ -3,11 +3,11 @@
 #include "interchange/drawioancestry.h"
 #include "interchange/drawiocellrows.h"
 #include "interchange/readerlimits.h"
+#include "model/diagramjson.h"
 #include "model/jsonfields.h"
 
 #include <QJsonArray>
 #include <QRectF>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -230,11 +230,6 @@ bool isErArrow(const QString& arrow)
     return arrow.trimmed().startsWith(QLatin1String("ER"), Qt::CaseInsensitive);
 }
 
-QString freshId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 } // namespace
 
 qsizetype numberRepeatedDrawioNames(QList<DrawioAttribute>& attributes, QStringList& repeated)
@@ -387,7 +382,7 @@ bool buildTables(PageTables& tables, const Candidates& candidates, const DrawioC
     qsizetype rows = 0;
     for (const QString& candidate : candidates.ids) {
         tables.entities.append(buildEntity(index.byId.value(candidate), shapes, index, ancestry, candidates.set));
-        tables.idOfCandidate.insert(candidate, freshId());
+        tables.idOfCandidate.insert(candidate, generateItemId());
         DrawioEntity& entity = tables.entities.last();
         settleAttributes(entity, notes);
         if (entity.attributes.size() > kMaxImportRowsPerEntity) {
@@ -482,11 +477,11 @@ bool relationshipObjects(QJsonArray& edgeArray, qsizetype& leftOut, const QList<
             return false;
         }
         QJsonObject edge;
-        edge.insert(QStringLiteral("id"), freshId());
-        edge.insert(QStringLiteral("from"), tables.idOfCandidate.value(from));
-        edge.insert(QStringLiteral("to"), tables.idOfCandidate.value(to));
-        edge.insert(QStringLiteral("startCard"), arrowToCardinality(startArrow));
-        edge.insert(QStringLiteral("endCard"), arrowToCardinality(endArrow));
+        edge.insert(DiagramKeys::idKey, generateItemId());
+        edge.insert(DiagramKeys::fromKey, tables.idOfCandidate.value(from));
+        edge.insert(DiagramKeys::toKey, tables.idOfCandidate.value(to));
+        edge.insert(DiagramKeys::startCardKey, arrowToCardinality(startArrow));
+        edge.insert(DiagramKeys::endCardKey, arrowToCardinality(endArrow));
         const QString label = connectorLabel(cell, index);
         if (!label.isEmpty())
             edge.insert(QStringLiteral("label"), label);

@@ -2,8 +2,7 @@
 
 #include "details/datatypes.h"
 #include "details/dialects.h"
-
-#include "edges/edgepaths.h"
+#include "model/diagramjson.h"
 
 #include <QSet>
 #include <QVarLengthArray>

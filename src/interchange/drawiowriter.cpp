@@ -1,6 +1,6 @@
 #include "interchange/drawiowriter.h"
 
-#include "edges/edgepaths.h"
+#include "model/diagramjson.h"
 #include "model/jsonfields.h"
 
 #include <QColor>
@@ -202,18 +202,6 @@ QString cardinalityToArrow(int cardinality)
     }
 }
 
-// The cardinality stored under key: 1 (Many) when absent, not a whole
-// number, or out of range.
-int cardinalityOf(const QJsonObject& edge, const QString& key)
-{
-    const QJsonValue value = edge.value(key);
-    if (!value.isDouble())
-        return CardinalityMany;
-    const double d = value.toDouble();
-    if (d != std::floor(d) || d < 0 || d > 3)
-        return CardinalityMany;
-    return int(d);
-}
 
 double estimateDrawioEntityWidth(const QJsonObject& entity)
 {
@@ -532,8 +520,8 @@ void writeRelationship(XmlText& xml, const QJsonObject& edge, QSet<QString>& use
 
     const QString style = QStringLiteral("edgeStyle=entityRelationEdgeStyle;html=1;rounded=0;startArrow=%1;"
                                          "endArrow=%2;startFill=0;endFill=0;jumpStyle=none;")
-                              .arg(cardinalityToArrow(cardinalityOf(edge, QStringLiteral("startCard"))),
-                                   cardinalityToArrow(cardinalityOf(edge, QStringLiteral("endCard"))));
+                              .arg(cardinalityToArrow(storedCardinality(edge.value(DiagramKeys::startCardKey))),
+                                   cardinalityToArrow(storedCardinality(edge.value(DiagramKeys::endCardKey))));
     const QString cellId =
         uniqueDrawioCellId(edgeId.isEmpty() ? source + QLatin1Char('_') + target : edgeId, used);
     writeCellStart(xml, cellId, htmlLabel(edge.value(QLatin1String("label")).toString()), style,

@@ -1,6 +1,5 @@
 #include "interchange/mermaidreader.h"
 
-#include "edges/edgepaths.h"
 #include "interchange/importsummary.h"
 #include "interchange/mermaidscanner.h"
 #include "interchange/readerlimits.h"
@@ -158,7 +157,7 @@ bool matchConnector(const QString& text, int& pos, bool* identifying)
     return false;
 }
 
-bool matchCardinality(const QString& text, int& pos, int& cardinality)
+bool matchCardinality(const QString& text, int& pos, Cardinality& cardinality)
 {
     return matchMermaidCardinalitySymbol(text, pos, cardinality) || matchMermaidWordCardinality(text, pos, cardinality);
 }
@@ -240,7 +239,7 @@ bool entityStatementFollows(const QString& text, int pos)
 {
     if (pos < text.size() && text.at(pos) == QLatin1Char('{'))
         return true;
-    int card = 0;
+    Cardinality card = CardinalityOne;
     int p = pos;
     return matchCardinality(text, p, card);
 }
@@ -302,12 +301,12 @@ QString readLabel(const QString& body, int& pos)
     return label.trimmed();
 }
 
-bool isManySide(int card)
+bool isManySide(Cardinality card)
 {
     return card == CardinalityMany || card == CardinalityZeroOrMany;
 }
 
-bool isOneSide(int card)
+bool isOneSide(Cardinality card)
 {
     return card == CardinalityOne || card == CardinalityZeroOrOne;
 }
@@ -413,7 +412,7 @@ bool readDiagramBody(const QString& body, QList<MermaidEntity>& entities,
 
         // A relationship, or a bare entity name.
         const int cardinalityStart = pos;
-        int leftCard = CardinalityMany;
+        Cardinality leftCard = CardinalityMany;
         if (!matchCardinality(body, pos, leftCard)) {
             table.findOrAdd(left, leftAlias);
             continue;
@@ -426,7 +425,7 @@ bool readDiagramBody(const QString& body, QList<MermaidEntity>& entities,
             pos = cardinalityStart;
             continue;
         }
-        int rightCard = CardinalityMany;
+        Cardinality rightCard = CardinalityMany;
         if (!matchCardinality(body, pos, rightCard)) {
             // A line left unfinished: the next statement begins after it.
             table.findOrAdd(left, leftAlias);

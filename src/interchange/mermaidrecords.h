@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/diagramjson.h"
+
 #include <QList>
 #include <QString>
 
@@ -34,8 +36,8 @@ struct MermaidRelationship
 {
     QString from; // title of the first entity when the line was read
     QString to;   // title of the second entity
-    int fromCardinality = 1; // Cardinality codes, 0 to 3
-    int toCardinality = 1;
+    Cardinality fromCardinality = CardinalityMany;
+    Cardinality toCardinality = CardinalityMany;
     QString label; // trimmed, may be empty
     // Positions of the two entities in the reader's entity list; -1 when
     // unknown (records made by hand), and the titles are looked up instead.

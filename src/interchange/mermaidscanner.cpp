@@ -1,7 +1,5 @@
 #include "interchange/mermaidscanner.h"
 
-#include "edges/edgepaths.h"
-
 #include <array>
 
 namespace {
@@ -183,13 +181,13 @@ void readMermaidEntityAlias(const QString& text, int& pos, QString& alias)
     skipMermaidClassSuffix(text, pos);
 }
 
-bool matchMermaidCardinalitySymbol(const QString& text, int& pos, int& cardinality)
+bool matchMermaidCardinalitySymbol(const QString& text, int& pos, Cardinality& cardinality)
 {
     struct Symbol
     {
         char16_t first;
         char16_t second;
-        int code;
+        Cardinality code;
     };
     static constexpr Symbol symbols[] = {
         {u'|', u'|', CardinalityOne},
@@ -220,12 +218,12 @@ bool matchMermaidCardinalitySymbol(const QString& text, int& pos, int& cardinali
     return false;
 }
 
-bool matchMermaidWordCardinality(const QString& text, int& pos, int& cardinality)
+bool matchMermaidWordCardinality(const QString& text, int& pos, Cardinality& cardinality)
 {
     struct Word
     {
         QLatin1String word;
-        int code;
+        Cardinality code;
     };
     // Longer forms before the shorter ones they begin with.
     static const Word words[] = {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/diagramjson.h"
+
 #include <QString>
 
 // The pieces the Mermaid erDiagram reader is made of: each one looks at a
@@ -38,7 +40,7 @@ void readMermaidEntityAlias(const QString& text, int& pos, QString& alias);
 // parent mark, after any comments. On a match the Cardinality code is
 // stored and the position moves past it; otherwise it stays after the
 // comments and the result is false.
-bool matchMermaidCardinalitySymbol(const QString& text, int& pos, int& cardinality);
+bool matchMermaidCardinalitySymbol(const QString& text, int& pos, Cardinality& cardinality);
 // The same for the word forms ("only one", "zero or more", "1+", "many",
 // a lone "1", ...), compared without regard to case.
-bool matchMermaidWordCardinality(const QString& text, int& pos, int& cardinality);
+bool matchMermaidWordCardinality(const QString& text, int& pos, Cardinality& cardinality);

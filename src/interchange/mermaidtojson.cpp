@@ -1,5 +1,6 @@
 #include "interchange/mermaidtojson.h"
 
+#include "model/diagramjson.h"
 #include "model/jsonfields.h"
 
 #include <QHash>
@@ -7,32 +8,11 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
-#include <QUuid>
 
 #include <cmath>
 #include <utility>
 
 namespace {
-
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-double matchScore(const QString& parentKey, const QString& attributeKey)
-{
-    if (parentKey.size() < 2 || attributeKey.size() < 2)
-        return 0.0;
-    if (parentKey == attributeKey)
-        return 12.0;
-    const QString& shorter = parentKey.size() <= attributeKey.size() ? parentKey : attributeKey;
-    const QString& longer = parentKey.size() <= attributeKey.size() ? attributeKey : parentKey;
-    if (longer.startsWith(shorter))
-        return shorter.size();
-    if (shorter.size() >= 4 && longer.contains(shorter))
-        return 8.0;
-    return 0.0;
-}
 
 // The entity a relationship end names: its position when the reader gave
 // one, otherwise the title looked up.
@@ -75,8 +55,10 @@ namespace {
 class ForeignKeyMatch
 {
 public:
-    // A score from matchScore at least this high names the entity.
+    // A score from foreignKeyNameScore at least this high names the entity.
     static constexpr double EntityNameScore = 8.0;
+    // Names of one letter say nothing.
+    static constexpr int MinKeyLength = 2;
 
     ForeignKeyMatch(QList<MermaidEntity>& entities, const QList<MermaidRelationship>& relationships,
                     const QHash<QString, int>& nameIndex, const QStringList& edgeIds)
@@ -241,7 +223,7 @@ private:
         for (int a = 0; a < attributes.size(); ++a) {
             if (!isFree(child, a) || (parent == child && childKeys.contains(a)))
                 continue;
-            const double score = matchScore(parentKey, normalizeFkMatchKey(attributes.at(a).name));
+            const double score = foreignKeyNameScore(parentKey, normalizeFkMatchKey(attributes.at(a).name), MinKeyLength);
             if (score > best) {
                 best = score;
                 bestIndex = a;
@@ -348,11 +330,11 @@ QJsonArray edgesJson(const QList<MermaidRelationship>& relationships, const QStr
         if (from < 0 || to < 0)
             continue;
         QJsonObject edge{
-            {QStringLiteral("id"), edgeIds.at(r)},
-            {QStringLiteral("from"), entityIds.at(from)},
-            {QStringLiteral("to"), entityIds.at(to)},
-            {QStringLiteral("startCard"), rel.fromCardinality},
-            {QStringLiteral("endCard"), rel.toCardinality},
+            {DiagramKeys::idKey, edgeIds.at(r)},
+            {DiagramKeys::fromKey, entityIds.at(from)},
+            {DiagramKeys::toKey, entityIds.at(to)},
+            {DiagramKeys::startCardKey, rel.fromCardinality},
+            {DiagramKeys::endCardKey, rel.toCardinality},
         };
         if (!rel.label.isEmpty())
             edge.insert(QStringLiteral("label"), rel.label);
@@ -371,7 +353,7 @@ QJsonObject mermaidModelToSceneJson(QList<MermaidEntity> entities, const QList<M
     QHash<QString, int> nameIndex;
     for (int i = 0; i < count; ++i) {
         const MermaidEntity& entity = entities.at(i);
-        entityIds.append(newId());
+        entityIds.append(generateItemId());
         nameIndex.insert(entity.title.toLower(), i);
         if (!entity.identifier.isEmpty() && entity.identifier.compare(entity.title, Qt::CaseInsensitive) != 0)
             nameIndex.insert(entity.identifier.toLower(), i);
@@ -379,7 +361,7 @@ QJsonObject mermaidModelToSceneJson(QList<MermaidEntity> entities, const QList<M
     QStringList edgeIds;
     edgeIds.reserve(relationships.size());
     for (int i = 0; i < relationships.size(); ++i)
-        edgeIds.append(newId());
+        edgeIds.append(generateItemId());
 
     // Worked on in place: a list handed over with std::move is let go of
     // entity by entity as its JSON is made.

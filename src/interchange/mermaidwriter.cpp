@@ -1,6 +1,7 @@
 #include "interchange/mermaidwriter.h"
 
 #include "interchange/mermaidscanner.h"
+#include "model/diagramjson.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -143,23 +144,15 @@ QString quoteMermaidAlias(const QString& title)
     return QLatin1Char('"') + guardDirectionWords(text) + QLatin1Char('"');
 }
 
-const char* cardinalitySymbol(int card, bool atStart)
+const char* cardinalitySymbol(Cardinality card, bool atStart)
 {
     switch (card) {
-    case 0: return "||";
-    case 2: return atStart ? "|o" : "o|";
-    case 3: return atStart ? "}o" : "o{";
-    default: return atStart ? "}|" : "|{";
+    case CardinalityOne: return "||";
+    case CardinalityZeroOrOne: return atStart ? "|o" : "o|";
+    case CardinalityZeroOrMany: return atStart ? "}o" : "o{";
+    case CardinalityMany: break;
     }
-}
-
-int cardinalityOf(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return 1;
-    const double d = value.toDouble();
-    const int card = static_cast<int>(d);
-    return card == d && card >= 0 && card <= 3 ? card : 1;
+    return atStart ? "}|" : "|{";
 }
 
 // uniqueMermaidEntityName for many names at once: the counter of each base
@@ -386,9 +379,9 @@ QString sceneJsonToMermaid(const QJsonObject& sceneJson)
         if (from == references.constEnd() || to == references.constEnd())
             continue;
         text += QLatin1String("    ") + *from + QLatin1Char(' ')
-            + QLatin1String(cardinalitySymbol(cardinalityOf(edge.value(QStringLiteral("startCard"))), true))
+            + QLatin1String(cardinalitySymbol(storedCardinality(edge.value(DiagramKeys::startCardKey)), true))
             + QLatin1String("--")
-            + QLatin1String(cardinalitySymbol(cardinalityOf(edge.value(QStringLiteral("endCard"))), false))
+            + QLatin1String(cardinalitySymbol(storedCardinality(edge.value(DiagramKeys::endCardKey)), false))
             + QLatin1Char(' ') + *to + QLatin1String(" : ")
             + quoteMermaidLabel(edge.value(QStringLiteral("label")).toString()) + QLatin1Char('\n');
     }

@@ -1,5 +1,6 @@
 #include "recognition/attributelines.h"
 
+#include "model/diagramjson.h"
 #include "recognition/glyphrecognition.h"
 #include "recognition/recognizeddiagram.h"
 
@@ -244,27 +245,21 @@ QString nameStem(QString text)
 
 double nameOverlapScore(const QString& a, const QString& b)
 {
-    if (b.startsWith(a) || a.startsWith(b))
-        return std::min(a.size(), b.size());
-    if ((b.contains(a) && a.size() > 3) || (a.contains(b) && b.size() >= 4))
-        return 8;
-    return 0;
+    // Equal names overlap over their whole length.
+    if (a == b)
+        return a.size();
+    return foreignKeyNameScore(a, b, 0);
 }
 
 double foreignKeyMatchScore(const QString& attributeName, const QString& entityTitle,
                             const QList<QPair<QString, QString>>& keyAttributes)
 {
+    // Stems of one or two letters say nothing.
+    constexpr int MinStemLength = 3;
     const QString a = nameStem(attributeName);
-    const auto pair = [](const QString& x, const QString& y) -> double {
-        if (x.size() <= 2 || y.size() <= 2)
-            return 0;
-        if (x == y)
-            return 12;
-        return nameOverlapScore(x, y);
-    };
-    double score = pair(a, nameStem(entityTitle));
+    double score = foreignKeyNameScore(a, nameStem(entityTitle), MinStemLength);
     for (const auto& key : keyAttributes)
-        score = std::max(score, pair(a, nameStem(key.first)));
+        score = std::max(score, foreignKeyNameScore(a, nameStem(key.first), MinStemLength));
     const QString sanitized = sanitizeIdentifier(attributeName);
     if (sanitized.endsWith(QLatin1String("id")) && sanitized.size() > 2)
         score += 2;

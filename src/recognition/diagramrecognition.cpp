@@ -2,6 +2,7 @@
 
 #include "interchange/importsummary.h"
 #include "model/eventpump.h"
+#include "model/diagramjson.h"
 #include "model/filelimits.h"
 #include "model/jsonfields.h"
 #include "recognition/attributelines.h"
@@ -16,7 +17,6 @@
 #include <QJsonArray>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -413,7 +413,7 @@ QJsonObject buildErJson(const RecognizedDiagram& diagram)
             });
         }
         entityArray.append(QJsonObject{
-            {QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+            {DiagramKeys::idKey, generateItemId()},
             {QStringLiteral("title"), entity.title},
             {QStringLiteral("x"), (entity.box.x() - minX) * scale + 40},
             {QStringLiteral("y"), (entity.box.y() - minY) * scale + 40},

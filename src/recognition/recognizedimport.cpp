@@ -3,7 +3,6 @@
 #include "diagram/entityitem.h"
 #include "diagram/erscene.h"
 #include "edges/edgeitem.h"
-#include "edges/edgepaths.h"
 #include "model/filelimits.h"
 #include "recognition/diagramrecognition.h"
 #include "recognition/recognizedkeys.h"
