@@ -1,8 +1,10 @@
 // Recognition of painted ER diagrams: a 1600 x 1000 PNG with 12 entities,
 // a 3600 x 2400 one with 60 entities, and a 12,777 x 2,972 render (more
 // than Qt decodes in one piece), each timed from the file to the oriented
-// links, with the peak memory of the largest. The large picture is written
-// by a child run of this program so that painting it does not count.
+// links, with the peak memory of the largest; and a render of 200 million
+// pixels (20,000 x 10,000), read once in a child run of its own so that its
+// peak memory is its own. The large pictures are written by child runs of
+// this program so that painting them does not count.
 
 #include "benchutil.h"
 
@@ -89,6 +91,17 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args.at(1) == QLatin1String("--paint-large"))
         return paintDiagram(QSize(12777, 2972), 40, 10, 3.55).save(args.at(2)) ? 0 : 1;
+    if (args.size() == 3 && args.at(1) == QLatin1String("--paint-huge"))
+        return paintDiagram(QSize(20000, 10000), 80, 10, 2.0).save(args.at(2)) ? 0 : 1;
+    if (args.size() == 3 && args.at(1) == QLatin1String("--read-huge")) {
+        QString error;
+        const std::vector<double> ms = timeRuns(1, [&] {
+            const int found = recognizeDiagram(args.at(2), &error, families).entities.size();
+            std::printf("%d ", found);
+        });
+        std::printf("%.1f %.0f %s\n", ms.front(), peakMiB(), qPrintable(error));
+        return 0;
+    }
 
     QTemporaryDir dir;
     const QString large = dir.filePath(QStringLiteral("large.png"));
@@ -125,6 +138,27 @@ int main(int argc, char** argv)
     }
     const bool memoryOk = largePeak < 500;
     std::printf("peak memory with the largest picture %.0f MiB (goal under 500 MiB)\n", largePeak);
-    std::printf("goals met: %d of 4%s\n", met + memoryOk, met + memoryOk == 4 ? " (all)" : "");
+
+    // The huge render: its file written, then read by a child of its own.
+    const QString huge = dir.filePath(QStringLiteral("huge.png"));
+    int hugeMet = 0;
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--paint-huge"), huge}) != 0) {
+        std::printf("could not paint the huge picture\n");
+    } else {
+        QProcess reader;
+        reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-huge"), huge});
+        reader.waitForFinished(-1);
+        const QStringList figures = QString::fromLocal8Bit(reader.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        const int found = figures.value(0).toInt();
+        const double ms = figures.value(1).toDouble(), peak = figures.value(2).toDouble();
+        const QString error = figures.mid(3).join(QLatin1Char(' '));
+        hugeMet = (ms > 0 && ms < 30000 && found == 80) + (peak > 0 && peak < 1536);
+        std::printf("%-36s %8.1f ms (goal under 30000 ms), %d of 80 entities found%s\n",
+                    "20,000 x 10,000 PNG, 80 entities", ms, found,
+                    error.isEmpty() ? "" : qPrintable(QStringLiteral(", ") + error));
+        std::printf("peak memory with the huge picture %.0f MiB (goal under 1536 MiB)\n", peak);
+    }
+    const int goals = met + memoryOk + hugeMet;
+    std::printf("goals met: %d of 6%s\n", goals, goals == 6 ? " (all)" : "");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "model/filelimits.h"
 #include "model/jsonfields.h"
 #include "recognition/attributelines.h"
+#include "recognition/greypicture.h"
 #include "recognition/rasterrecognition.h"
 #include "recognition/recognizedkeys.h"
 #include "recognition/recognitiongeometry.h"
@@ -117,25 +118,86 @@ bool isSvgPath(const QString& path)
     return suffix == QLatin1String("svg") || suffix == QLatin1String("svgz");
 }
 
-// The sentence for an image whose header tells a size beyond the decoded
-// limit; empty when the size is within it or not known up front.
+// Whether the reader decodes pieces of the picture (a band of rows)
+// without decoding it whole.
+bool readsInBands(const QImageReader& reader)
+{
+    return reader.supportsOption(QImageIOHandler::ClipRect) && reader.format() != "png";
+}
+
+// The bytes of the picture decoded whole: four a pixel at least, as it is
+// made grey from; more for formats whose decoded pixels are larger (16 bits
+// a channel), which Qt's own reader would refuse under the same limit.
+qint64 decodedBytes(const QImageReader& reader)
+{
+    const QSize size = reader.size();
+    const int bits = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+    return qint64(size.width()) * size.height() * std::max(4, (bits + 7) / 8);
+}
+
+// Whether the picture is decoded whole (then made grey) rather than in
+// bands or streamed.
+bool decodedWhole(const QImageReader& reader)
+{
+    return decodedBytes(reader) <= qint64(MaxDecodedImageMiB) * 1024 * 1024;
+}
+
+// The sentence for an image whose header tells a size beyond what is read;
+// empty when the size is within it or not known up front. PNG files and
+// pictures read in bands are read up to MaxPictureSide and
+// MaxPicturePixels, other pictures while they decode whole within
+// MaxDecodedImageMiB.
 QString decodedSizeRefusal(const QImageReader& reader)
 {
     const QSize size = reader.size();
     if (!size.isValid())
         return QString();
-    // Four bytes a pixel at least, as the recognition works on it; more for
-    // formats whose decoded pixels are larger (16 bits a channel), which
-    // Qt's own reader would refuse under the same limit.
-    const int bits = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
-    const qint64 bytes = qint64(size.width()) * size.height() * std::max(4, (bits + 7) / 8);
-    if (bytes <= qint64(MaxDecodedImageMiB) * 1024 * 1024)
+    if (!pictureSizeReadable(size))
+        return pictureTooLargeText(size);
+    if (reader.format() == "png" || readsInBands(reader) || decodedWhole(reader))
         return QString();
+    const qint64 bytes = decodedBytes(reader);
     return QStringLiteral("The image is too large to read: %1 x %2 pixels, %3 MB when decoded (at most %4 MB).")
         .arg(size.width())
         .arg(size.height())
         .arg((bytes + 1024 * 1024 - 1) / (1024 * 1024))
         .arg(MaxDecodedImageMiB);
+}
+
+// The picture read band by band into one grey image, transparency
+// composed once all of it is known; null on failure.
+QImage readGreyInBands(const QString& path, const QSize& size)
+{
+    QImage grey(size, QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return grey;
+    std::vector<uchar> alpha;
+    constexpr int BandBytes = 64 * 1024 * 1024;
+    const int bandRows = std::max(1, BandBytes / (4 * size.width()));
+    for (int top = 0; top < size.height(); top += bandRows) {
+        QImageReader reader(path);
+        const QRect band(0, top, size.width(), std::min(bandRows, size.height() - top));
+        reader.setClipRect(band);
+        const QImage piece = reader.read();
+        if (piece.size() != band.size())
+            return QImage();
+        if (piece.hasAlphaChannel() && alpha.empty())
+            alpha.assign(size_t(size.width()) * size_t(size.height()), 255);
+        const QImage argb = piece.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < band.height(); ++y) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            uchar* to = grey.scanLine(top + y);
+            uchar* toAlpha = alpha.empty() ? nullptr : alpha.data() + size_t(top + y) * size_t(size.width());
+            for (int x = 0; x < band.width(); ++x) {
+                to[x] = uchar(qGray(from[x]));
+                if (toAlpha)
+                    toAlpha[x] = uchar(qAlpha(from[x]));
+            }
+        }
+    }
+    if (!alpha.empty())
+        composeOverWhite(grey, alpha);
+    return grey;
 }
 
 } // namespace
@@ -159,21 +221,37 @@ QImage loadRecognitionImage(const QString& path, QString* error)
         setError(error, refusal);
         return QImage();
     }
+    // A PNG file is streamed into its grey image; one it cannot take (it
+    // may be damaged in ways the image plugins forgive) is left to them.
+    GreyReadStatus status = GreyReadStatus::NotPng;
+    QSize pngSize;
+    QImage grey = readPngGrey(path, &status, &pngSize);
+    if (status == GreyReadStatus::Read)
+        return grey;
+    if (status == GreyReadStatus::TooLarge) {
+        setError(error, pictureTooLargeText(pngSize));
+        return QImage();
+    }
     QImageReader reader(path);
     const QString tooLarge = decodedSizeRefusal(reader);
     if (!tooLarge.isEmpty()) {
         setError(error, tooLarge);
         return QImage();
     }
-    // Read whole: scaling while reading blurs thin box outlines away. The
-    // reader's limit guards images whose size is not known up front.
-    const int previousLimit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(MaxDecodedImageMiB);
-    const QImage image = reader.read();
-    QImageReader::setAllocationLimit(previousLimit);
-    if (image.isNull())
+    const QSize size = reader.size();
+    if (size.isValid() && !decodedWhole(reader) && readsInBands(reader)) {
+        grey = readGreyInBands(path, size);
+    } else {
+        // Read whole: scaling while reading blurs thin box outlines away.
+        // The reader's limit guards images whose size is not known up front.
+        const int previousLimit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(MaxDecodedImageMiB);
+        grey = greyOverWhite(reader.read());
+        QImageReader::setAllocationLimit(previousLimit);
+    }
+    if (grey.isNull())
         setError(error, couldNotLoad);
-    return image;
+    return grey;
 }
 
 QImage renderSvgForRecognition(const QByteArray& svg, QRectF* viewBoxOut)

@@ -13,7 +13,9 @@
 #include "recognition/glyphrecognition.h"
 #include "recognition/recognizeddiagram.h"
 
-// Pictures larger than this when decoded are not read.
+// Pictures other than PNG files that are not read in bands are not read
+// when larger than this decoded (PNG files and pictures read in bands are
+// read within MaxPictureSide and MaxPicturePixels).
 constexpr int MaxDecodedImageMiB = 256;
 // Nor are image files larger than this: even stored uncompressed, a
 // picture within the decoded limit stays below it.
@@ -22,12 +24,12 @@ constexpr qint64 MaxImageFileBytes = qint64(MaxDecodedImageMiB) * 1024 * 1024;
 // The sentence for a picture that is not read at all: a path that is no
 // regular file (a pipe, a device), a file beyond its reader's limit
 // (MaxSvgDocumentBytes for a drawing, MaxImageFileBytes for an image), or
-// an image whose size, read from its header, passes MaxDecodedImageMiB
-// once decoded. Nothing but the header is read; empty when the picture
+// an image whose size, read from its header, is beyond what is read. Nothing but the header is read; empty when the picture
 // may be read.
 QString recognitionRefusal(const QString& path);
 
-// The picture at path at its own size. Null on failure, with the sentence
+// The picture at path as Grayscale8 at its own size, its transparency
+// composed over white. Null on failure, with the sentence
 // of recognitionRefusal in error when the picture is not read at all, and
 // "Could not load the image." otherwise.
 QImage loadRecognitionImage(const QString& path, QString* error = nullptr);

@@ -3,6 +3,7 @@
 #include "model/filelimits.h"
 #include "recognition/boxoutlines.h"
 #include "recognition/connectortracing.h"
+#include "recognition/greypicture.h"
 #include "recognition/recognitiongeometry.h"
 #include "recognition/textentities.h"
 
@@ -75,26 +76,6 @@ QImage binarizeImage(QImage image)
     return closeInkGaps(thresholdImage(std::move(image)));
 }
 
-QImage greyOverWhite(const QImage& image)
-{
-    if (image.isNull())
-        return QImage();
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_Grayscale8);
-    const QImage argb = image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
-    QImage grey(argb.size(), QImage::Format_Grayscale8);
-    const int w = argb.width(), h = argb.height();
-    for (int y = 0; y < h; ++y) {
-        const QRgb* from = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        uchar* to = grey.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const int a = qAlpha(from[x]);
-            to[x] = uchar((qGray(from[x]) * a + 255 * (255 - a) + 127) / 255);
-        }
-    }
-    return grey;
-}
-
 QSize rasterProcessingSize(const QSize& size)
 {
     const qint64 pixels = qint64(size.width()) * size.height();
@@ -106,14 +87,83 @@ QSize rasterProcessingSize(const QSize& size)
     return QSize(int(size.width() * factor), int(size.height() * factor)).expandedTo(QSize(1, 1));
 }
 
+namespace {
+
+// Where source pixel i of count lies among target pixels of count target
+// (i covers [i * target, (i + 1) * target), target pixel t covers
+// [t * count, (t + 1) * count)): the first target pixel it falls on and how
+// much of it falls there; the rest (of target) falls on the next.
+struct Overlap
+{
+    int first;
+    qint64 weight;
+};
+
+std::vector<Overlap> overlaps(int count, int target)
+{
+    std::vector<Overlap> result(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const qint64 start = qint64(i) * target;
+        const int first = int(start / count);
+        const qint64 end = std::min<qint64>(qint64(first + 1) * count, start + target);
+        result[static_cast<size_t>(i)] = {first, end - start};
+    }
+    return result;
+}
+
+// The grey image reduced to size, every target pixel the mean of the
+// source area it covers, without a 32-bit copy of the source.
+QImage averageGrey(const QImage& grey, const QSize& size)
+{
+    const int w = grey.width(), h = grey.height(), tw = size.width(), th = size.height();
+    QImage reduced(size, QImage::Format_Grayscale8);
+    if (reduced.isNull())
+        return reduced;
+    const std::vector<Overlap> across = overlaps(w, tw), down = overlaps(h, th);
+    std::vector<double> row(static_cast<size_t>(tw)), current(static_cast<size_t>(tw), 0.0),
+        next(static_cast<size_t>(tw), 0.0);
+    const double total = double(w) * double(h);
+    int target = 0;
+    const auto writeTarget = [&](int t) {
+        uchar* out = reduced.scanLine(t);
+        for (int x = 0; x < tw; ++x)
+            out[x] = uchar(std::clamp(int(std::lround(current[static_cast<size_t>(x)] / total)), 0, 255));
+    };
+    for (int y = 0; y < h; ++y) {
+        std::fill(row.begin(), row.end(), 0.0);
+        const uchar* from = grey.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const Overlap& o = across[static_cast<size_t>(x)];
+            row[static_cast<size_t>(o.first)] += double(from[x]) * double(o.weight);
+            if (o.weight < tw)
+                row[static_cast<size_t>(o.first) + 1] += double(from[x]) * double(tw - o.weight);
+        }
+        const Overlap& o = down[static_cast<size_t>(y)];
+        if (o.first != target) {
+            writeTarget(target);
+            std::swap(current, next);
+            std::fill(next.begin(), next.end(), 0.0);
+            target = o.first;
+        }
+        for (int x = 0; x < tw; ++x) {
+            current[static_cast<size_t>(x)] += row[static_cast<size_t>(x)] * double(o.weight);
+            if (o.weight < th)
+                next[static_cast<size_t>(x)] += row[static_cast<size_t>(x)] * double(th - o.weight);
+        }
+    }
+    writeTarget(target);
+    return reduced;
+}
+
+} // namespace
+
 QImage reduceGrey(const QImage& grey, bool darkest)
 {
     const QSize size = rasterProcessingSize(grey.size());
     if (size == grey.size())
         return grey;
     if (!darkest)
-        return grey.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_Grayscale8);
+        return averageGrey(grey, size);
     // Every target pixel takes the darkest source pixel it covers, so that
     // lines thinner than the reduction stay as dark as they were drawn.
     QImage reduced(size, QImage::Format_Grayscale8);

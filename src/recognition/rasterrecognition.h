@@ -39,10 +39,6 @@ QList<RecognizedText> readTextAtFullSize(const QImage& full, const QSize& reduce
 // size, inverted when dark, thresholded by Otsu's method and closed.
 QImage binarizeImage(QImage image);
 
-// The picture as Grayscale8 at its own size, transparent pixels composed
-// over white.
-QImage greyOverWhite(const QImage& image);
-
 // A grey image reduced to its processing size (unchanged when it fits):
 // smoothly, or with every pixel the darkest of those it covers.
 QImage reduceGrey(const QImage& grey, bool darkest);

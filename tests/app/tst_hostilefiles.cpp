@@ -387,23 +387,23 @@ void TestHostileFiles::hugeImportsAreRefused_data()
     QByteArray header;
     QDataStream dimensions(&header, QIODevice::WriteOnly);
     dimensions << quint32(60000) << quint32(60000) << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
-    // 16 bits a channel: within the limit at four bytes a pixel, beyond it
-    // at the eight Qt's reader decodes it to.
+    // 16 bits a channel: read one byte a pixel like any PNG file, and
+    // refused by its size alone.
     QByteArray deepHeader;
     QDataStream deep(&deepHeader, QIODevice::WriteOnly);
-    deep << quint32(6000) << quint32(6000) << quint8(16) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
-    QTest::newRow("PNG of 6,000 x 6,000 pixels of 64 bits")
+    deep << quint32(16000) << quint32(16000) << quint8(16) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    QTest::newRow("PNG of 16,000 x 16,000 pixels of 64 bits")
         << "actionImport_from_Image" << "png"
         << QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", deepHeader)
                + chunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + chunk("IEND", QByteArray())
-        << "Import from Image: The image is too large to read: 6000 x 6000 pixels, 275 MB when decoded (at "
-           "most 256 MB).";
+        << "Import from Image: The image is too large to read: 16000 x 16000 pixels (at most 20000 on a side and "
+           "200 million in all).";
     QTest::newRow("PNG of 60,000 x 60,000 pixels")
         << "actionImport_from_Image" << "png"
         << QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
                + chunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + chunk("IEND", QByteArray())
-        << "Import from Image: The image is too large to read: 60000 x 60000 pixels, 13733 MB when decoded (at "
-           "most 256 MB).";
+        << "Import from Image: The image is too large to read: 60000 x 60000 pixels (at most 20000 on a side and "
+           "200 million in all).";
 }
 
 void TestHostileFiles::hugeImportsAreRefused()

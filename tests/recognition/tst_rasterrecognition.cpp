@@ -11,12 +11,16 @@
 #include "recognition/rasterrecognition.h"
 
 #include <QBuffer>
+#include <QDataStream>
+#include <QFile>
 #include <QImageWriter>
 #include <QPainterPath>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
+
+#include <zlib.h>
 
 namespace {
 
@@ -90,6 +94,53 @@ RecognizedDiagram recognizeDrawing(QSize size, const QList<QRect>& boxes, const 
     RecognizedDiagram result;
     recognizeRasterDiagram(image, result, {QStringLiteral("Liberation Sans")});
     return result;
+}
+
+// Writes an 8-bit RGB PNG of size row by row, each row's bytes filled by
+// row(y, bytes): pictures larger than the test could hold as a QImage.
+bool writeRgbPngByRows(const QString& path, QSize size, const std::function<void(int, uchar*)>& row)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto chunk = [&file](const QByteArray& type, const QByteArray& data) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << quint32(data.size());
+        const QByteArray body = type + data;
+        out.writeRawData(body.constData(), int(body.size()));
+        out << quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+        file.write(bytes);
+    };
+    file.write("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    QDataStream dimensions(&header, QIODevice::WriteOnly);
+    dimensions << quint32(size.width()) << quint32(size.height()) << quint8(8) << quint8(2) << quint8(0)
+               << quint8(0) << quint8(0);
+    chunk("IHDR", header);
+    z_stream stream{};
+    deflateInit(&stream, 1);
+    std::vector<uchar> line(size_t(size.width()) * 3 + 1);
+    QByteArray out(1 << 20, Qt::Uninitialized);
+    for (int y = 0; y <= size.height(); ++y) {
+        if (y < size.height()) {
+            line[0] = 0;
+            row(y, line.data() + 1);
+        }
+        stream.next_in = line.data();
+        stream.avail_in = y < size.height() ? uInt(line.size()) : 0;
+        int result = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            result = deflate(&stream, y < size.height() ? Z_NO_FLUSH : Z_FINISH);
+            if (stream.avail_out < uInt(out.size()))
+                chunk("IDAT", out.left(out.size() - stream.avail_out));
+        } while (stream.avail_out == 0 || (y == size.height() && result != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
+    chunk("IEND", QByteArray());
+    return file.error() == QFile::NoError;
 }
 
 } // namespace
@@ -887,6 +938,36 @@ private Q_SLOTS:
         QCOMPARE(score.links, score.expectedLinks);
     }
 
+    // Beyond what a 32-bit copy of the picture may take (256 MiB): read
+    // all the same, one byte per pixel.
+    void picturesBeyondAWholeDecodeRead()
+    {
+        PaintedDiagram painted = shopDiagram();
+        PaintOptions options;
+        options.pixelSize = 20;
+        const QImage small = paintDiagram(painted, options).convertToFormat(QImage::Format_RGB888);
+        const QSize size(8200, 8200);
+        const int zoom = 4;
+        const QString path = dir.filePath(QStringLiteral("beyond.png"));
+        QVERIFY(writeRgbPngByRows(path, size, [&](int y, uchar* rgb) {
+            std::fill(rgb, rgb + size.width() * 3, uchar(255));
+            if (y / zoom >= small.height())
+                return;
+            const uchar* from = small.constScanLine(y / zoom);
+            for (int x = 0; x < std::min(size.width(), small.width() * zoom); ++x)
+                std::copy(from + (x / zoom) * 3, from + (x / zoom) * 3 + 3, rgb + x * 3);
+        }));
+        QVERIFY(qint64(size.width()) * size.height() * 4 > qint64(MaxDecodedImageMiB) * 1024 * 1024);
+        QCOMPARE(recognitionRefusal(path), QString());
+        QString error;
+        const RecognizedDiagram result = recognizeDiagram(path, &error, {options.family});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const double scale = double(zoom) * rasterProcessingSize(size).width() / size.width();
+        const RecognitionScore score = scoreRecognition(result, expectedEntities(painted, scale), painted.links);
+        QCOMPARE(score.boxes, score.expectedBoxes);
+        QCOMPARE(score.links, score.expectedLinks);
+    }
+
     void unreadableFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -909,7 +990,7 @@ private Q_SLOTS:
                                                       "000000004944415435af061e");
         QTest::newRow("too large")
             << header << "png"
-            << "The image is too large to read: 20000 x 20000 pixels, 1526 MB when decoded (at most 256 MB).";
+            << "The image is too large to read: 20000 x 20000 pixels (at most 20000 on a side and 200 million in all).";
     }
     void unreadableFiles()
     {
