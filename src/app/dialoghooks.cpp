@@ -17,7 +17,6 @@ struct Hooks
 {
     FileNameHook openFileName;
     FileNameHook saveFileName;
-    DirectoryHook existingDirectory;
     MessageHook message;
     ExecHook exec;
     MenuHook menu;
@@ -109,8 +108,6 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
 
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
-    if (hooks().existingDirectory)
-        return hooks().existingDirectory(parent, caption, dir);
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
@@ -177,7 +174,6 @@ QString getText(QWidget* parent, const QString& title, const QString& label, con
 
 void setOpenFileNameHook(FileNameHook hook) { hooks().openFileName = std::move(hook); }
 void setSaveFileNameHook(FileNameHook hook) { hooks().saveFileName = std::move(hook); }
-void setExistingDirectoryHook(DirectoryHook hook) { hooks().existingDirectory = std::move(hook); }
 void setMessageHook(MessageHook hook) { hooks().message = std::move(hook); }
 void setExecHook(ExecHook hook) { hooks().exec = std::move(hook); }
 void setMenuHook(MenuHook hook) { hooks().menu = std::move(hook); }

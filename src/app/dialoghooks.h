@@ -67,7 +67,6 @@ QString getText(QWidget* parent, const QString& title, const QString& label, con
 // Hooks. An empty function restores the real dialog.
 using FileNameHook = std::function<QString(QWidget* parent, const QString& caption,
                                            const QString& dir, const QString& filter)>;
-using DirectoryHook = std::function<QString(QWidget* parent, const QString& caption, const QString& dir)>;
 using MessageHook = std::function<QMessageBox::StandardButton(
     QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)>;
@@ -79,7 +78,6 @@ using TextHook = std::function<QString(QWidget* parent, const QString& title, co
 
 void setOpenFileNameHook(FileNameHook hook);
 void setSaveFileNameHook(FileNameHook hook);
-void setExistingDirectoryHook(DirectoryHook hook);
 void setMessageHook(MessageHook hook);   // warning, information, critical and question
 void setExecHook(ExecHook hook);
 void setMenuHook(MenuHook hook);

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QString>
@@ -513,6 +514,16 @@ private:
 
     // The importer of the database import under way; null when none runs.
     SchemaImporter* schemaImporter = nullptr;
+
+    // ---- fitting the canvas to the drawing
+    // The margin left round the drawing when the view is fitted to it.
+    static constexpr qreal FitMargin = 100;
+    // The closer margin a database import is first shown with.
+    static constexpr qreal DatabaseImportFitMargin = 60;
+    static QRectF withMargin(const QRectF& rect, qreal margin)
+    {
+        return rect.adjusted(-margin, -margin, margin, margin);
+    }
 
     // ---- re-entrancy guards
     bool syncingSelection = false;   // selection copied between explorer and canvas

@@ -504,7 +504,7 @@ void MainWindow::fitSceneAfterLoad()
     if (!scene)
         return;
     letSceneReportLoad();
-    const QRectF bounds = scene->contentBoundingRect().adjusted(-100, -100, 100, 100);
+    const QRectF bounds = withMargin(scene->contentBoundingRect(), FitMargin);
     scene->setSceneRect(bounds);
     ui->view->fitInView(bounds, Qt::KeepAspectRatio);
     ui->view->setZoom(1.0);

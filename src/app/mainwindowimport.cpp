@@ -119,7 +119,7 @@ void MainWindow::adoptImportedDiagram(const QString& projectName)
         scene->setCurrentFilePath(QString());
     setFilePathDisplay(QString());
     letSceneReportLoad();
-    const QRectF bounds = scene->itemsExtent().adjusted(-100, -100, 100, 100);
+    const QRectF bounds = withMargin(scene->itemsExtent(), FitMargin);
     scene->setSceneRect(bounds);
     ui->view->fitInView(bounds, Qt::KeepAspectRatio);
 }
@@ -317,7 +317,7 @@ void MainWindow::finishDatabaseImport(const QJsonObject& erJson, const QJsonObje
     if (knownDialect)
         dialectCombo->setCurrentText(dialect);
     letSceneReportLoad();
-    ui->view->fitInView(scene->itemsExtent().adjusted(-60, -60, 60, 60), Qt::KeepAspectRatio);
+    ui->view->fitInView(withMargin(scene->itemsExtent(), DatabaseImportFitMargin), Qt::KeepAspectRatio);
     // What came in and what was left out stays in the status bar until
     // the next message.
     statusBar()->showMessage(summary);

@@ -71,6 +71,8 @@ public:
     static constexpr qreal RowHeight = 18;
     static constexpr qreal TextMargin = 10;
     static constexpr qreal MinimumWidth = 140;
+    // The size a new entity is made with.
+    static constexpr QSizeF DefaultSize{150, 70};
 
     EntityItem(const QString& title, QSizeF size, QGraphicsItem* parent = nullptr);
     ~EntityItem() override;

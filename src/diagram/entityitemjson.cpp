@@ -2,9 +2,9 @@
 #include "diagram/entityitem.h"
 
 #include "diagram/singlelinetextitem.h"
+#include "model/diagramjson.h"
 #include "model/jsonfields.h"
 
-#include <QDebug>
 #include <QHash>
 #include <QJsonArray>
 
@@ -47,53 +47,28 @@ int EntityItem::displayModeFromJson(const QJsonValue& value)
 QJsonObject EntityItem::toJson() const
 {
     QJsonObject obj;
-
-    QString id;
-    try {
-        id = this->id();
-    } catch (...) {
-        qWarning() << "Exception getting ID";
-        id = QStringLiteral("unknown");
-    }
-    obj.insert(QStringLiteral("id"), id);
-
-    try {
-        const QPointF p = pos();
-        obj.insert(QStringLiteral("x"), p.x());
-        obj.insert(QStringLiteral("y"), p.y());
-    } catch (...) {
-        qWarning() << "Exception getting pos";
-        obj.insert(QStringLiteral("x"), 0);
-        obj.insert(QStringLiteral("y"), 0);
-    }
-
-    try {
-        obj.insert(QStringLiteral("title"), m_title);
-    } catch (...) {
-        qWarning() << "Exception getting title";
-        obj.insert(QStringLiteral("title"), QStringLiteral("Unknown"));
-    }
+    obj.insert(QStringLiteral("id"), id());
+    const QPointF p = pos();
+    obj.insert(QStringLiteral("x"), p.x());
+    obj.insert(QStringLiteral("y"), p.y());
+    obj.insert(QStringLiteral("title"), m_title);
     if (m_kind == ViewKind)
         obj.insert(QStringLiteral("kind"), QStringLiteral("entity-view"));
     obj.insert(QStringLiteral("perspective"), displayModeName(m_displayMode));
 
-    try {
-        const auto put = [&obj](const char* key, const QColor& c, const QColor& defaultColor) {
-            if (c.isValid() && c != defaultColor)
-                obj.insert(QLatin1String(key), c.name(QColor::HexArgb));
-        };
-        const QColor transparent(Qt::transparent);
-        put("bgLight", m_bgLight, transparent);
-        put("bgDark", m_bgDark, transparent);
-        put("fgLight", m_fgLight, QColor(Qt::black));
-        put("fgDark", m_fgDark, QColor(Qt::lightGray));
-        put("hdrLight", m_hdrLight, transparent);
-        put("hdrDark", m_hdrDark, transparent);
-        put("txtLight", m_txtLight, transparent);
-        put("txtDark", m_txtDark, transparent);
-    } catch (...) {
-        qWarning() << "Exception processing colors";
-    }
+    const auto put = [&obj](const char* key, const QColor& c, const QColor& defaultColor) {
+        if (c.isValid() && c != defaultColor)
+            obj.insert(QLatin1String(key), c.name(QColor::HexArgb));
+    };
+    const QColor transparent(Qt::transparent);
+    put("bgLight", m_bgLight, transparent);
+    put("bgDark", m_bgDark, transparent);
+    put("fgLight", m_fgLight, QColor(Qt::black));
+    put("fgDark", m_fgDark, QColor(Qt::lightGray));
+    put("hdrLight", m_hdrLight, transparent);
+    put("hdrDark", m_hdrDark, transparent);
+    put("txtLight", m_txtLight, transparent);
+    put("txtDark", m_txtDark, transparent);
 
     // An entity is written at every save and every check for unsaved
     // changes, its rows (up to a hundred thousand) mostly unchanged.
@@ -101,29 +76,23 @@ QJsonObject EntityItem::toJson() const
         && m_rowsJsonSource.size() == m_attributes.size() && m_rowsJson.size() == m_attributes.size();
     if (!rowsUnchanged) {
         QJsonArray rows;
-        try {
-            for (const Attribute& a : m_attributes) {
-                QJsonObject row;
-                row.insert(QStringLiteral("name"), a.name);
-                row.insert(QStringLiteral("type"), a.type);
-                row.insert(QStringLiteral("isPrimaryKey"), a.isPrimaryKey);
-                row.insert(QStringLiteral("isUniqueKey"), a.isUniqueKey);
-                row.insert(QStringLiteral("isForeignKey"), a.isForeignKey);
-                if (!a.fkEdgeId.isEmpty())
-                    row.insert(QStringLiteral("fkEdgeId"), a.fkEdgeId);
-                if (a.inherited)
-                    row.insert(QStringLiteral("inherited"), true);
-                rows.append(row);
-            }
-            m_rowsJsonSource = m_attributes;
-        } catch (...) {
-            qWarning() << "Exception processing attributes";
-            rows = QJsonArray();
-            m_rowsJsonSource.clear();
+        for (const Attribute& a : m_attributes) {
+            QJsonObject row;
+            row.insert(DiagramKeys::nameKey, a.name);
+            row.insert(DiagramKeys::typeKey, a.type);
+            row.insert(DiagramKeys::primaryKeyKey, a.isPrimaryKey);
+            row.insert(DiagramKeys::uniqueKeyKey, a.isUniqueKey);
+            row.insert(DiagramKeys::foreignKeyKey, a.isForeignKey);
+            if (!a.fkEdgeId.isEmpty())
+                row.insert(DiagramKeys::fkEdgeIdKey, a.fkEdgeId);
+            if (a.inherited)
+                row.insert(QStringLiteral("inherited"), true);
+            rows.append(row);
         }
+        m_rowsJsonSource = m_attributes;
         m_rowsJson = rows;
     }
-    obj.insert(QStringLiteral("attributes"), m_rowsJson);
+    obj.insert(DiagramKeys::attributesKey, m_rowsJson);
     return obj;
 }
 

@@ -113,7 +113,7 @@ EntityItem* ERScene::addTableAt(QPointF scenePos)
     });
     // Not made unique: a deleted table leaves a gap that the next one fills.
     const QString title = QStringLiteral("table_") + QString::number(tables + 1);
-    auto* entity = new EntityItem(title, QSizeF(150, 70));
+    auto* entity = new EntityItem(title, EntityItem::DefaultSize);
     // The scene's dialect is not yet reachable from the entity, so the key
     // type is resolved here.
     entity->addAttribute(title + QStringLiteral("_id"), defaultKeyType(m_dialect), true, false, false, false);
@@ -129,7 +129,7 @@ EntityItem* ERScene::addViewAt(QPointF scenePos)
     }
     const QString title = firstFreeNumberedName(QStringLiteral("view_"), titles, Qt::CaseSensitive,
                                                 static_cast<int>(titles.size()) + 1);
-    auto* entity = new EntityItem(title, QSizeF(150, 70));
+    auto* entity = new EntityItem(title, EntityItem::DefaultSize);
     entity->setKind(EntityItem::ViewKind);
     return placeNewEntity(entity, scenePos);
 }
@@ -178,7 +178,7 @@ GroupItem* ERScene::addGroupAt(QPointF scenePos)
             titles.append(group->title());
         title = firstFreeNumberedName(QStringLiteral("group_"), titles, Qt::CaseSensitive, firstNumber);
     }
-    auto* group = new GroupItem(title, QSizeF(240, 160));
+    auto* group = new GroupItem(title, GroupItem::DefaultSize);
     if (m_hasDefaultGroupStyle)
         group->setColors(m_defaultGroupStyle);
     group->setPos(scenePos);

@@ -220,7 +220,7 @@ QHash<QString, EntityItem*> ERScene::readEntities(const QJsonArray& entities, co
         const QJsonObject obj = entities.at(i).toObject();
         const QJsonValue titleValue = obj.value(QStringLiteral("title"));
         const QString title = titleValue.isString() ? titleValue.toString() : QStringLiteral("Entity");
-        auto* entity = new EntityItem(title, QSizeF(150, 70));
+        auto* entity = new EntityItem(title, EntityItem::DefaultSize);
         if (obj.contains(QStringLiteral("id")))
             entity->setId(obj.value(QStringLiteral("id")).toString());
         // Of two entities with the same id, the one later in the array (met
@@ -287,7 +287,7 @@ void ERScene::readAnnotations(const QJsonArray& annotations)
             addItem(text);
             text->fromJson(obj);
         } else if (kind == QLatin1String("group-item")) {
-            auto* group = new GroupItem(QStringLiteral("Group"), QSizeF(240, 160));
+            auto* group = new GroupItem(QStringLiteral("Group"), GroupItem::DefaultSize);
             addItem(group);
             group->fromJson(obj);
         }

@@ -24,6 +24,8 @@ public:
     static constexpr qreal ZValue = -1000;
     static constexpr qreal MinimumWidth = 80;
     static constexpr qreal MinimumHeight = 40;
+    // The size a new group is made with.
+    static constexpr QSizeF DefaultSize{240, 160};
 
     // The size is taken as given; only setRect, resizing and reading JSON
     // keep the minimum.

@@ -15,7 +15,6 @@ class PreviewScene : public QGraphicsScene
 public:
     explicit PreviewScene(QObject* parent = nullptr);
 
-    QColor gridColor() const { return m_gridColor; }
     void setGridColor(const QColor& color);
     // Background and grid from a theme's colour set.
     void setThemeColors(const ThemeColors& colors);

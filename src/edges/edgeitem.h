@@ -76,14 +76,12 @@ public:
     // The relationship's name as a file gave it ("label"); kept and written
     // back, empty when there is none.
     const QString& label() const { return m_label; }
-    void setLabel(const QString& label) { m_label = label; }
     int startCard() const { return m_startCard; }
     int endCard() const { return m_endCard; }
     // Both repaint.
     void setStartCard(int card);
     void setEndCard(int card);
     // Cleared by whoever deletes the edge but keeps its foreign-key rows.
-    bool removeFkRowsOnDestroy() const { return m_removeFkRowsOnDestroy; }
     void setRemoveFkRowsOnDestroy(bool on) { m_removeFkRowsOnDestroy = on; }
     bool isHighlighted() const { return m_highlighted; }
     bool isRouteEditedByHand() const { return m_routeEditedByHand; }

@@ -134,7 +134,7 @@ void MainWindow::onExplorerDropRequested(QByteArray payload, QPointF scenePos)
 
     if (placedIds.isEmpty())
         return;
-    const QRectF bounds = scene->itemsBoundingRect().adjusted(-100, -100, 100, 100);
+    const QRectF bounds = withMargin(scene->itemsBoundingRect(), FitMargin);
     if (!scene->sceneRect().contains(bounds))
         scene->setSceneRect(scene->sceneRect().united(bounds));
     captureCurrentDiagram();
@@ -198,7 +198,7 @@ EntityItem* MainWindow::placeEntityWithLook(const QString& kind, const QString& 
         return nullptr;
 
     const QString name = table ? table->name() : view->name();
-    auto* entity = new EntityItem(name.isEmpty() ? QStringLiteral("Entity") : name, QSizeF(150, 70));
+    auto* entity = new EntityItem(name.isEmpty() ? QStringLiteral("Entity") : name, EntityItem::DefaultSize);
     if (isView)
         entity->setKind(EntityItem::ViewKind);
     // Entity and model object share one id.

@@ -175,7 +175,7 @@ bool MainWindow::loadDiagramItem(DiagramItem* diagram)
 
         const QRectF bounds = scene->itemsBoundingRect();
         if (bounds.width() != 0 || bounds.height() != 0) {
-            const QRectF grown = bounds.adjusted(-100, -100, 100, 100);
+            const QRectF grown = withMargin(bounds, FitMargin);
             scene->setSceneRect(grown);
             ui->view->fitInView(grown, Qt::KeepAspectRatio);
         }
