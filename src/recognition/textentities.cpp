@@ -234,6 +234,11 @@ bool typeFirstAttribute(QStringList words, QList<RecognizedAttribute>& attribute
     if (!startsWithType(words) && startsWithType(words.mid(1)))
         words.removeFirst();
     static const QRegularExpression nameWord(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    // A name cell read in several words had its letters stand apart ("a mou
+    // nt" beside a wide type cell).
+    if (words.size() >= 2 && words.at(1).contains(QLatin1Char(' '))
+        && nameWord.match(QString(words.at(1)).remove(QLatin1Char(' '))).hasMatch())
+        words[1].remove(QLatin1Char(' '));
     if (words.size() < 2 || !nameWord.match(words.at(1)).hasMatch() || isKeyMarkerWord(words.at(1))
         || isColumnTypeWord(words.at(1)))
         return false;
@@ -342,8 +347,13 @@ QList<RecognizedAttribute> attributesOfRows(const QStringList& settled, int type
     for (int r = 0; r < settled.size(); ++r) {
         const qsizetype before = attributes.size();
         if (sharedType >= 0) {
+            // A value read in several words had its letters stand apart.
             const QStringList& cells = rowCells.at(r);
-            attributes.append({cells.at(1 - sharedType), cells.at(sharedType)});
+            static const QRegularExpression nameWord(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+            QString value = cells.at(1 - sharedType);
+            if (nameWord.match(QString(value).remove(QLatin1Char(' '))).hasMatch())
+                value.remove(QLatin1Char(' '));
+            attributes.append({value, cells.at(sharedType)});
         } else if (!(typeColumnFirst && typeFirstAttribute(rowCells.at(r), attributes))) {
             nameFirstAttribute(settled.at(r), typed * 2 >= settled.size(), attributes);
         }

@@ -467,6 +467,42 @@ private Q_SLOTS:
         QCOMPARE(entities[0].attributes.size(), rows - 1);
     }
 
+    // A name read in pieces beside a wide type cell is one name, not the
+    // type: in a table that writes the type first, and in an enum's values.
+    void namesReadApartBesideTypeCells_data()
+    {
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QStringList>("names");   // as read: letters apart
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("type first") << QStringList{"bigint", "numeric(12,2)", "varchar(80)"}
+                                    << QStringList{"id", "a mou nt", "slug"}
+                                    << QStringList{"id:bigint", "amount:numeric(12,2)", "slug:varchar(80)"};
+        QTest::newRow("enum values") << QStringList{"enum", "enum", "enum"} << QStringList{"draft", "i n_p ro gress", "paid"}
+                                     << QStringList{"draft:enum", "in_progress:enum", "paid:enum"};
+    }
+    void namesReadApartBesideTypeCells()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(QStringList, names);
+        QList<RecognizedEntity> entities(1);
+        entities[0].box = QRectF(0, 0, 400, 200);
+        QList<RecognizedText> texts{{QRectF(150, 10, 60, 14), "order"}};
+        for (int r = 0; r < names.size(); ++r) {
+            const double y = 40 + 24 * r;
+            texts.append({QRectF(10, y, 90, 14), types.at(r)});
+            double x = 220;
+            for (const QString& piece : names.at(r).split(QLatin1Char(' '))) {
+                texts.append({QRectF(x, y, 7 * piece.size(), 14), piece});
+                x += 7 * piece.size() + 5;
+            }
+        }
+        buildEntitiesFromText(entities, texts);
+        QStringList read;
+        for (const RecognizedAttribute& a : entities[0].attributes)
+            read.append(a.name + QLatin1Char(':') + a.type);
+        QTEST(read, "expected");
+    }
+
     void titlesAndSynthesisedKeys()
     {
         QList<RecognizedEntity> entities{entity("Order", {"id"}), entity(""), entity("llll"), entity("Tag")};
