@@ -22,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
@@ -447,9 +448,8 @@ void TableDetailsController::scheduleRefresh()
 
 void TableDetailsController::whileUpdating(const std::function<void()>& fn)
 {
-    const bool was = std::exchange(updating, true);
+    const QScopedValueRollback<bool> raised(updating, true);
     fn();
-    updating = was;
 }
 
 // ============================================================ utilities

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStandardItem>
 #include <QToolButton>
@@ -114,21 +115,20 @@ void MainWindow::rebuildProjectTree()
     if (!treeModel || !ui->treeViewProject)
         return;
 
-    const bool wasSyncing = std::exchange(syncingSelection, true);
-    if (!project) {
-        treeModel->rebuild(nullptr, nullptr, nullptr);
-        syncingSelection = wasSyncing;
-        refreshNameEditors();
-        return;
+    {
+        const QScopedValueRollback<bool> syncing(syncingSelection, true);
+        if (!project) {
+            treeModel->rebuild(nullptr, nullptr, nullptr);
+        } else {
+            const QScopedValueRollback<bool> updating(updatingTree, true);
+            treeModel->rebuild(project, currentModel, currentDiagram);
+            ui->treeViewProject->expandAll();
+        }
     }
 
-    const bool wasUpdating = std::exchange(updatingTree, true);
-    treeModel->rebuild(project, currentModel, currentDiagram);
-    ui->treeViewProject->expandAll();
-    updatingTree = wasUpdating;
-    syncingSelection = wasSyncing;
-
     refreshNameEditors();
+    if (!project)
+        return;
     if (!syncingSelection)
         syncTreeSelectionFromScene();
     refreshTableDetails();
@@ -138,9 +138,8 @@ void MainWindow::updateTreeCurrentMarkers()
 {
     if (!treeModel)
         return;
-    const bool wasUpdating = std::exchange(updatingTree, true);
+    const QScopedValueRollback<bool> updating(updatingTree, true);
     treeModel->updateCurrentMarkers(currentModel, currentDiagram);
-    updatingTree = wasUpdating;
 }
 
 QStandardItem* MainWindow::findTreeItem(QStandardItem* parent, const QString& kind, const QString& id) const
@@ -174,9 +173,8 @@ void MainWindow::updateTreeItemText(const QString& kind, const QString& id, cons
     QStandardItem* row = findTreeItem(kind, id);
     if (!row || row->text() == text)
         return;
-    const bool wasUpdating = std::exchange(updatingTree, true);
+    const QScopedValueRollback<bool> updating(updatingTree, true);
     row->setText(text);
-    updatingTree = wasUpdating;
 }
 
 void MainWindow::refreshNameEditors()
@@ -293,14 +291,13 @@ void MainWindow::applyModelObjectName(const QString& kind, const QString& id, co
     EntityItem* entity = sourceEntity ? sourceEntity : findEntityOnScene(id);
     if (trimmed == oldName) {
         if (entity && entity->title() != trimmed) {
-            const bool wasUpdating = std::exchange(updatingTree, true);
+            const QScopedValueRollback<bool> updating(updatingTree, true);
             entity->setTitle(trimmed);
-            updatingTree = wasUpdating;
         }
         updateTreeItemText(kind, id, trimmed);
         return;
     }
-    const bool wasUpdating = std::exchange(updatingTree, true);
+    const QScopedValueRollback<bool> updating(updatingTree, true);
     if (view) {
         view->setName(trimmed);
     } else {
@@ -313,7 +310,6 @@ void MainWindow::applyModelObjectName(const QString& kind, const QString& id, co
     // The stored copies that show it live in the diagrams of the model that
     // owns it, which need not be the current one.
     renameStoredEntityTitle(id, trimmed, owner);
-    updatingTree = wasUpdating;
 }
 
 void MainWindow::onProjectTreeItemChanged(QStandardItem* item)

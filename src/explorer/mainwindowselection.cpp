@@ -140,39 +140,40 @@ void MainWindow::onProjectTreeSelectionChanged()
         switchToModel(model);
     }
 
-    const bool wasSyncing = std::exchange(syncingSelection, true);
     const bool wereBlocked = scene->blockSignals(true);
-    const QList<QGraphicsItem*> items = scene->items();
-    for (QGraphicsItem* item : items) {
-        if (item->parentItem())
-            continue;
-        bool wanted = item->isSelected();
-        switch (item->type()) {
-        case DiagramItemType::Entity: {
-            const auto* entity = static_cast<const EntityItem*>(item);
-            wanted = entity->kind() == EntityItem::ViewKind ? viewIds.contains(entity->id())
-                                                             : tableIds.contains(entity->id());
-            break;
+    {
+        const QScopedValueRollback<bool> syncing(syncingSelection, true);
+        const QList<QGraphicsItem*> items = scene->items();
+        for (QGraphicsItem* item : items) {
+            if (item->parentItem())
+                continue;
+            bool wanted = item->isSelected();
+            switch (item->type()) {
+            case DiagramItemType::Entity: {
+                const auto* entity = static_cast<const EntityItem*>(item);
+                wanted = entity->kind() == EntityItem::ViewKind ? viewIds.contains(entity->id())
+                                                                 : tableIds.contains(entity->id());
+                break;
+            }
+            case DiagramItemType::Edge: {
+                const auto* edge = static_cast<const EdgeItem*>(item);
+                if (!edge->fromEntity() || !edge->toEntity() || !edge->fromEntity()->scene()
+                    || !edge->toEntity()->scene())
+                    continue;  // an edge missing an end is left alone
+                wanted = relationshipIds.contains(edge->id());
+                break;
+            }
+            case DiagramItemType::Text:
+            case DiagramItemType::Group:
+                wanted = false;
+                break;
+            default:
+                continue;
+            }
+            if (item->isSelected() != wanted)
+                item->setSelected(wanted);
         }
-        case DiagramItemType::Edge: {
-            const auto* edge = static_cast<const EdgeItem*>(item);
-            if (!edge->fromEntity() || !edge->toEntity() || !edge->fromEntity()->scene()
-                || !edge->toEntity()->scene())
-                continue;  // an edge missing an end is left alone
-            wanted = relationshipIds.contains(edge->id());
-            break;
-        }
-        case DiagramItemType::Text:
-        case DiagramItemType::Group:
-            wanted = false;
-            break;
-        default:
-            continue;
-        }
-        if (item->isSelected() != wanted)
-            item->setSelected(wanted);
     }
-    syncingSelection = wasSyncing;
     currentEntity = selectedEntity();
     refreshTableDetails();
     scene->blockSignals(wereBlocked);

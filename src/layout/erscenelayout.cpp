@@ -25,6 +25,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QPolygonF>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <algorithm>
@@ -108,26 +109,6 @@ public:
 
 private:
     const EntityRectIndex*& m_slot;
-};
-
-// Sets a flag for as long as it lives.
-class FlagRaised
-{
-public:
-    explicit FlagRaised(bool& flag)
-        : m_flag(flag)
-        , m_was(flag)
-    {
-        m_flag = true;
-    }
-    ~FlagRaised() { m_flag = m_was; }
-
-    FlagRaised(const FlagRaised&) = delete;
-    FlagRaised& operator=(const FlagRaised&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_was;
 };
 
 // Routes the edges afresh as updatePath would, one after the other in list
@@ -856,7 +837,7 @@ void ERScene::autoLayout()
     // The scene rectangle is set once at the end, as after a load: while
     // the run lets the event loop turn, the changes of the moves and routes
     // must not each measure every item to grow it.
-    const FlagRaised noRectGrowing(m_loading);
+    const QScopedValueRollback<bool> noRectGrowing(m_loading, true);
 
     // Entities and edges in descending stacking order.
     QList<EntityItem*> entities;
