@@ -5,6 +5,7 @@
 #include "recognition/rightangledconnectors.h"
 
 #include <QPoint>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -616,7 +617,7 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
     std::vector<QPoint> pixels;  // the real ink of the component being flooded
     std::vector<int> apartSeen;  // for inkJoinsApart
     int apartMark = 0;
-    QSet<QPair<int, int>> linked;
+    QHash<QPair<int, int>, int> linked;  // the index of each pair's link
     // How many pieces of ink made each link, and the pieces joining just
     // two boxes.
     QHash<QPair<int, int>, int> makers;
@@ -843,12 +844,16 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                     const auto open = [&](int box) {
                         return joined(box) || taken.value(box) < std::max(1, int(endsOf.value(box).size()));
                     };
+                    // What the strokes lead to is no guess; only the
+                    // guesses taken here are.
+                    guessed.clear();
                     for (const auto& guess : guesses) {
                         if (!open(guess.second.first) || !open(guess.second.second))
                             continue;
                         ++taken[guess.second.first];
                         ++taken[guess.second.second];
                         byStrokes.push_back(guess.second);
+                        guessed.push_back(guess.second);
                     }
                     pairs = byStrokes;
                 }
@@ -864,12 +869,18 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
                 lone.push_back({pairs.front(), {strokeEnds[0].second, strokeEnds[1].second}});
             for (const QPair<int, int>& key : pairs) {
                 ++makers[key];
-                if (linked.contains(key))
+                const bool guess = std::find(guessed.begin(), guessed.end(), key) != guessed.end();
+                if (linked.contains(key)) {
+                    // Followed once, the link is no guess.
+                    if (!guess)
+                        links[linked.value(key)].guessed = false;
                     continue;
-                linked.insert(key);
+                }
+                linked.insert(key, int(links.size()));
                 RecognizedLink link;
                 link.from = key.first;
                 link.to = key.second;
+                link.guessed = guess;
                 links.append(link);
             }
         }

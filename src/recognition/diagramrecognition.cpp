@@ -325,6 +325,8 @@ RecognitionCounts countRecognized(const RecognizedDiagram& diagram)
     RecognitionCounts counts;
     counts.tables = int(diagram.entities.size());
     counts.relationships = int(diagram.links.size());
+    counts.guessedLinks = int(std::count_if(diagram.links.cbegin(), diagram.links.cend(),
+                                            [](const RecognizedLink& link) { return link.guessed; }));
     for (const RecognizedEntity& entity : diagram.entities) {
         counts.unreadTitles += entity.titleGuessed;
         if (entity.attributesSynthesized)
@@ -347,6 +349,11 @@ QString recognitionStatusLine(const RecognitionCounts& counts)
         unread.append(countedNoun(counts.unreadTypes, "type", "types"));
     if (!unread.isEmpty())
         line += QStringLiteral("; %1 could not be read").arg(unread.join(QLatin1String(" and ")));
+    // Of the links made, at most all were guessed.
+    const int guessed = std::min(counts.guessedLinks, counts.relationships);
+    if (guessed > 0)
+        line += QStringLiteral("; %1 %2 guessed")
+                    .arg(countedNoun(guessed, "link", "links"), guessed == 1 ? QStringLiteral("was") : QStringLiteral("were"));
     return line + QLatin1Char('.');
 }
 

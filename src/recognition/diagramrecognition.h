@@ -64,11 +64,13 @@ struct RecognitionCounts
     int relationships = 0;
     int unreadTitles = 0;   // titles made up as "table_<n>"
     int unreadTypes = 0;    // attribute types left "undefined"
+    int guessedLinks = 0;   // links not followed along a line from one table to the other
 };
 RecognitionCounts countRecognized(const RecognizedDiagram& diagram);
 
 // "Recognised 12 tables and 9 relationships; 3 titles and 14 types could
-// not be read.", without the second clause when nothing was made up.
+// not be read; 4 links were guessed.", without the clauses of what was
+// not made up.
 QString recognitionStatusLine(const RecognitionCounts& counts);
 
 // Why the recognised entities are no diagram (no box with readable text,

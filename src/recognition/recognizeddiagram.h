@@ -42,6 +42,9 @@ struct RecognizedLink
     int to = -1;             // entity index; the Many end after orientation
     QLineF line;             // connector end points when traced
     bool hasLine = false;
+    // The boxes are joined by ink whose strokes could not be followed from
+    // one to the other: the link is a guess.
+    bool guessed = false;
 };
 
 struct RecognizedText

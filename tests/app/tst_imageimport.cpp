@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QStatusBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -208,6 +209,23 @@ private Q_SLOTS:
         QVERIFY2(warningTitles.isEmpty(), qPrintable(warningTexts.join('\n')));
         QTEST(int(canvasScene(window.get())->entityItems().size()), "tables");
         QTEST(window->statusBar()->currentMessage(), "status");
+    }
+
+    // Links made where ink joins tables but no line could be followed from
+    // one to the other are told as guesses, not passed off as read.
+    void statusTellsGuessedLinks()
+    {
+        chosenFile = QStringLiteral(QUILLMAP_TEST_DATA_DIR "/recognition/drawn-links-11.png");
+        runCommand();
+        QVERIFY2(warningTitles.isEmpty(), qPrintable(warningTexts.join('\n')));
+        const QString status = window->statusBar()->currentMessage();
+        static const QRegularExpression form(QStringLiteral(
+            "^Recognised \\d+ tables and (\\d+) relationships(; .+ could not be read)?; (\\d+) links? (was|were) guessed\\.$"));
+        const QRegularExpressionMatch match = form.match(status);
+        QVERIFY2(match.hasMatch(), qPrintable(status));
+        const int guessed = match.captured(3).toInt();
+        QVERIFY2(guessed >= 1 && guessed <= match.captured(1).toInt(), qPrintable(status));
+        QCOMPARE(match.captured(4), guessed == 1 ? QString("was") : QString("were"));
     }
 
     // Tables drawn close in small print are wider in the canvas's face:
