@@ -511,7 +511,8 @@ void EntityItem::paintRowTexts(QPainter* painter, const QStyleOptionGraphicsItem
                               QPointF(typeCellX(cellWidth(row, false), cellWidth(row, true)), y)};
         const SingleLineTextItem::Look* looks[] = {&name, &type};
         for (int cell = 0; cell < 2; ++cell) {
-            const QRectF bounds = SingleLineTextItem::boundsOf(looks[cell]->font, looks[cell]->text);
+            const QRectF bounds =
+                SingleLineTextItem::shownBoundsOf(looks[cell]->font, looks[cell]->text, looks[cell]->placeholder);
             if (!exposed.intersects(bounds.translated(at[cell])))
                 continue;
             painter->save();

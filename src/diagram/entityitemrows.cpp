@@ -190,9 +190,11 @@ void EntityItem::makeRowLabelsAt(QPointF scenePos)
         const qreal y = FirstRowY + RowHeight * i;
         const SingleLineTextItem::Look name = rowLook(row, false);
         const SingleLineTextItem::Look type = rowLook(row, true);
-        const QRectF nameCell = SingleLineTextItem::boundsOf(name.font, name.text).translated(TextMargin, y);
+        const QRectF nameCell =
+            SingleLineTextItem::shownBoundsOf(name.font, name.text, name.placeholder).translated(TextMargin, y);
         const qreal typeX = typeCellX(cellWidth(row, false), cellWidth(row, true));
-        const QRectF typeCell = SingleLineTextItem::boundsOf(type.font, type.text).translated(typeX, y);
+        const QRectF typeCell =
+            SingleLineTextItem::shownBoundsOf(type.font, type.text, type.placeholder).translated(typeX, y);
         if (nameCell.contains(p) || typeCell.contains(p))
             makeRowLabels(row);
     }

@@ -330,6 +330,13 @@ LabelTextCache& labelTextCache()
     return cache;
 }
 
+// The placeholder is never slanted, whatever the row's style.
+QFont uprightFont(QFont font)
+{
+    font.setItalic(false);
+    return font;
+}
+
 } // namespace
 
 // ------------------------------------------------------------ construction
@@ -478,6 +485,9 @@ QRectF SingleLineTextItem::boundingRect() const
         } else {
             m_cachedRect = boundsOf(m_font, m_text);
         }
+        // The grey placeholder of an empty label is drawn whole.
+        if (!placeholderText.isEmpty() && toPlainText().isEmpty())
+            m_cachedRect = m_cachedRect.united(shownBoundsOf(font(), QString(), placeholderText));
         m_cachedRectValid = true;
     }
     return m_cachedRect;
@@ -510,9 +520,7 @@ qreal SingleLineTextItem::shownAdvanceOf(const QFont& font, const QString& text,
 {
     if (!text.isEmpty() || placeholder.isEmpty())
         return advanceOf(font, text);
-    QFont upright = font;
-    upright.setItalic(false);
-    return advanceOf(upright, placeholder);
+    return advanceOf(uprightFont(font), placeholder);
 }
 
 qreal SingleLineTextItem::shownWidth() const
@@ -529,6 +537,13 @@ QRectF SingleLineTextItem::boundsOf(const QFont& font, const QString& text)
     const QRectF own(-2, -2, measured.advance + 4, metrics.height + 4);
     const QRectF doc(0, 0, measured.naturalWidth, std::ceil(metrics.ascent + metrics.descent));
     return own.united(doc.adjusted(-2, -2, 2, 2));
+}
+
+QRectF SingleLineTextItem::shownBoundsOf(const QFont& font, const QString& text, const QString& placeholder)
+{
+    if (!text.isEmpty() || placeholder.isEmpty())
+        return boundsOf(font, text);
+    return boundsOf(uprightFont(font), placeholder);
 }
 
 QPainterPath SingleLineTextItem::shape() const
@@ -845,13 +860,8 @@ void SingleLineTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
         return;
     } else {
         const Look shown = look();
-        if (shown.text.isEmpty() && !m_editing && !shown.placeholder.isEmpty()) {
-            painter->save();
-            painter->setFont(shown.font);
-            painter->setPen(Qt::gray);
-            painter->drawText(boundingRect(), Qt::AlignLeft | Qt::AlignVCenter, shown.placeholder);
-            painter->restore();
-        }
+        if (shown.text.isEmpty() && !m_editing)
+            paintPlaceholder(painter, shown);
         // An imitated bold is drawn as glyphs except while the text is
         // edited.
         if (m_editing || !labelTextCache().imitatesBold(shown.font)) {
@@ -897,13 +907,8 @@ void SingleLineTextItem::paintLook(QPainter* painter, const Look& look, const QR
         paintGlyphs(painter, look);
         return;
     }
-    if (look.text.isEmpty() && !look.placeholder.isEmpty()) {
-        painter->save();
-        painter->setFont(look.font);
-        painter->setPen(Qt::gray);
-        painter->drawText(boundsOf(look.font, look.text), Qt::AlignLeft | Qt::AlignVCenter, look.placeholder);
-        painter->restore();
-    }
+    if (look.text.isEmpty())
+        paintPlaceholder(painter, look);
     paintLine(painter, look, exposed);
     if (look.underlined)
         drawUnderline(painter, QFontMetricsF(look.font), look.text, 0, look.color);
@@ -948,12 +953,22 @@ void SingleLineTextItem::paintGlyphs(QPainter* painter, const Look& look)
         drawOutlinedText(painter, path, glyphs->resolved, look.color, glyphs->syntheticBold);
         if (look.underlined)
             drawUnderline(painter, QFontMetricsF(glyphs->resolved), look.text, shift, look.color);
-    } else if (!look.placeholder.isEmpty()) {
-        QFont upright = look.font;
-        upright.setItalic(false);
-        painter->setFont(upright);
-        painter->setPen(Qt::gray);
-        painter->drawText(QPointF(0, QFontMetricsF(upright).ascent()), look.placeholder);
+    } else {
+        paintPlaceholder(painter, look);
     }
+    painter->restore();
+}
+
+void SingleLineTextItem::paintPlaceholder(QPainter* painter, const Look& look)
+{
+    if (look.placeholder.isEmpty())
+        return;
+    // Upright and whole, at the text's baseline, as wide as shownAdvanceOf
+    // says; never clipped to the empty text's narrow cell.
+    const QFont upright = uprightFont(look.font);
+    painter->save();
+    painter->setFont(upright);
+    painter->setPen(Qt::gray);
+    painter->drawText(QPointF(0, QFontMetricsF(upright).ascent()), look.placeholder);
     painter->restore();
 }

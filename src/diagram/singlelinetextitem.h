@@ -111,6 +111,9 @@ public:
     // upright font while the text is empty.
     static qreal shownAdvanceOf(const QFont& font, const QString& text, const QString& placeholder);
     static QRectF boundsOf(const QFont& font, const QString& text);
+    // The boundsOf what such a label shows: the placeholder, whole, while
+    // the text is empty.
+    static QRectF shownBoundsOf(const QFont& font, const QString& text, const QString& placeholder);
     // Paints what such a label paints while neither highlighted nor framed,
     // the painter at the label's origin: for a view when given its widget,
     // else as an export; `exposed` is the part of the label to repaint.
@@ -175,6 +178,8 @@ private:
     // The text as glyph outlines (the placeholder as text), as exports
     // show it.
     static void paintGlyphs(QPainter* painter, const Look& look);
+    // The grey placeholder of an empty label, whole.
+    static void paintPlaceholder(QPainter* painter, const Look& look);
     void configureSingleLine();
     void onContentsChanged();
     void stripTabs();

@@ -4,16 +4,24 @@
 #include "app/mainwindow.h"
 #include "app/thememanager.h"
 #include "common/testmain.h"
+#include "app/dialoghooks.h"
+#include "diagram/entityitem.h"
 #include "diagram/erscene.h"
 #include "diagram/erview.h"
 
 #include "common/mainwindowparts.h"
+#include "common/testfiles.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGraphicsRectItem>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +31,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -68,6 +77,8 @@ private slots:
     void zoomActions();
     void explorerActionFollowsDock();
     void aboutDialogShowsVersionAndCloses();
+    void emptyTypeShowsWholePlaceholder_data();
+    void emptyTypeShowsWholePlaceholder();
 
 private:
     std::unique_ptr<MainWindow> window;
@@ -491,6 +502,72 @@ void TestMainWindow::aboutDialogShowsVersionAndCloses()
     QVERIFY(about);
     QTest::keyClick(about, Qt::Key_Escape);
     QTRY_VERIFY(about.isNull());
+}
+
+void TestMainWindow::emptyTypeShowsWholePlaceholder_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<bool>("labels");
+    QTest::newRow("100 %") << 1.0 << false;
+    QTest::newRow("258 %") << 2.58 << false;
+    QTest::newRow("258 %, the row's labels made") << 2.58 << true;
+}
+
+// A row without a type shows the grey placeholder "type" whole, not a
+// letter of it.
+void TestMainWindow::emptyTypeShowsWholePlaceholder()
+{
+    QFETCH(double, zoom);
+    QFETCH(bool, labels);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("untyped.json"));
+    const QJsonObject row{{"name", "a"}, {"type", ""}};
+    const QJsonObject entity{{"id", "e"}, {"title", "untyped"}, {"x", 0}, {"y", 0}, {"attributes", QJsonArray{row}}};
+    writeFile(path, QJsonDocument(QJsonObject{{"type", "er-diagram"}, {"entities", QJsonArray{entity}}}).toJson());
+    DialogHooks::setOpenFileNameHook([path](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    window->loadDiagram();
+    QVERIFY(waitUntilIdle(window.get()));
+    DialogHooks::resetHooks();
+    const QList<EntityItem*> entities = canvasScene(window.get())->entityItems();
+    QCOMPARE(entities.size(), 1);
+    if (labels)
+        entities.first()->makeAllRowLabels();
+    ERView* view = canvasView(window.get());
+    view->setZoom(zoom);
+    view->centerOn(entities.first());
+    QCoreApplication::processEvents();
+
+    // The right half of the row, inside the border: only the placeholder
+    // leaves marks there.
+    const QRectF box = entities.first()->mapRectToScene(entities.first()->rect());
+    const QRect cell = view->mapFromScene(QRectF(box.center().x(), box.top() + EntityItem::FirstRowY,
+                                                 box.width() / 2 - 3, EntityItem::RowHeight))
+                           .boundingRect();
+    QVERIFY(view->viewport()->rect().contains(cell));
+    const QImage image = view->viewport()->grab(cell).toImage();
+    // The face: the lightness most met.
+    QMap<int, int> lightness;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++lightness[image.pixelColor(x, y).lightness()];
+    int face = 0;
+    for (auto l = lightness.cbegin(); l != lightness.cend(); ++l)
+        face = l.value() > lightness.value(face) ? l.key() : face;
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (std::abs(image.pixelColor(x, y).lightness() - face) > 40) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    QFont rowFont = entities.first()->titleLabel()->font();
+    rowFont.setBold(false);
+    const qreal shown = QFontMetricsF(rowFont).horizontalAdvance(QStringLiteral("type"));
+    QVERIFY2(right - left + 1 >= 0.75 * shown * zoom,
+             qPrintable(QStringLiteral("%1 px of the placeholder's %2").arg(right - left + 1).arg(shown * zoom)));
 }
 
 QUILLMAP_TEST_MAIN(TestMainWindow)
