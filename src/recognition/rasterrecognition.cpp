@@ -814,6 +814,26 @@ BoxInk findBoxInk(const QImage& full)
 
 } // namespace
 
+namespace {
+
+// One line of text that fills the box, hardly lower than the line: the chip
+// a word of a connector is written on. A table shows its title on a band
+// of its own above its rows, or alone in a box well higher than the title.
+bool isLabelChip(const RecognizedEntity& entity, const QRectF& box, const QList<RecognizedText>& runs)
+{
+    if (!entity.attributes.isEmpty() || entity.title.trimmed().isEmpty())
+        return false;
+    QRectF text;
+    for (const RecognizedText& run : runs) {
+        if (box.contains(run.rect.center()))
+            text = text.isNull() ? run.rect : text.united(run.rect);
+    }
+    return !text.isNull() && box.height() < LabelChipLineHeights * text.height()
+        && text.width() >= LabelChipTextShare * box.width();
+}
+
+} // namespace
+
 bool recognizeRasterDiagram(const QImage& image, RecognizedDiagram& result, const QStringList& families,
                             QString* refusal)
 {
@@ -912,6 +932,14 @@ bool recognizeRasterDiagram(const QImage& image, RecognizedDiagram& result, cons
                 result.entities.removeAt(i);
                 boxes.removeAt(i);
             }
+        }
+    }
+    // A word written on a connector in a small filled chip is no table,
+    // and the line runs on through it.
+    for (int i = int(boxes.size()) - 1; i >= 0; --i) {
+        if (isLabelChip(result.entities.at(i), boxes.at(i), runs)) {
+            result.entities.removeAt(i);
+            boxes.removeAt(i);
         }
     }
     mendTitlesByKeyColumns(result.entities);

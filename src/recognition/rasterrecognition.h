@@ -84,6 +84,12 @@ constexpr double TableRowGapMost = 2.0;
 constexpr double TableCellHeightBelow = 60.0;
 constexpr double TableRowAspect = 4.0;
 
+// A box holding one line of text, lower than this many times the line and
+// with the text across at least this share of its width, is the chip a
+// connector's word is written on, not a table.
+constexpr double LabelChipLineHeights = 2.0;
+constexpr double LabelChipTextShare = 0.6;
+
 // Candidates standing side by side with the same top and bottom joined.
 QList<QRectF> joinTableColumns(QList<QRectF> candidates);
 

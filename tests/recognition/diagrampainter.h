@@ -35,6 +35,8 @@ struct PaintOptions
     bool dark = false;
     bool gapInOutlines = false;   // one-pixel breaks in every box outline
     int columns = 3;
+    // A word on a small filled chip at the middle of every connector.
+    bool labelChips = false;
 };
 
 // The embedded fonts, registered from the source tree; their families.
@@ -78,6 +80,7 @@ inline QImage paintDiagram(PaintedDiagram& diagram, const PaintOptions& options)
     const QColor paper = options.dark ? QColor(30, 30, 34) : Qt::white;
     const QColor ink = options.dark ? QColor(225, 225, 225) : QColor(20, 20, 20);
     image.fill(paper);
+    QList<QPoint> chips;
 
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, options.antialias);
@@ -95,11 +98,25 @@ inline QImage paintDiagram(PaintedDiagram& diagram, const PaintOptions& options)
             : b.center().y() > a.bottom()           ? QPoint(b.center().x(), b.top())
                                                     : QPoint(b.center().x(), b.bottom());
         const int midX = (from.x() + to.x()) / 2;
+        const int midY = (from.y() + to.y()) / 2;
         if (from.y() == to.y() || from.x() == a.right() || from.x() == a.left())
             p.drawPolyline(QPolygon{from, QPoint(midX, from.y()), QPoint(midX, to.y()), to});
         else
-            p.drawPolyline(QPolygon{from, QPoint(from.x(), (from.y() + to.y()) / 2),
-                                    QPoint(to.x(), (from.y() + to.y()) / 2), to});
+            p.drawPolyline(QPolygon{from, QPoint(from.x(), midY), QPoint(to.x(), midY), to});
+        chips.append(QPoint(midX, midY));
+    }
+    if (options.labelChips) {
+        QFont chipFont(options.family);
+        chipFont.setPixelSize(std::max(9, options.pixelSize - 2));
+        p.setFont(chipFont);
+        const QSize chip(QFontMetrics(chipFont).horizontalAdvance(QStringLiteral("provides")) + 8,
+                         QFontMetrics(chipFont).height() + 4);
+        for (const QPoint& at : qAsConst(chips)) {
+            const QRect r(at - QPoint(chip.width() / 2, chip.height() / 2), chip);
+            p.fillRect(r, options.dark ? QColor(88, 88, 88) : QColor(232, 232, 232));
+            p.setPen(ink);
+            p.drawText(r, Qt::AlignCenter, QStringLiteral("provides"));
+        }
     }
     for (const PaintedEntity& e : diagram.entities) {
         p.setPen(QPen(ink, 2));

@@ -968,6 +968,35 @@ private Q_SLOTS:
         QCOMPARE(score.links, score.expectedLinks);
     }
 
+    // The words of connectors written on small filled chips are no
+    // tables, and the lines run on through them.
+    void labelChipsAreNoTables_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("light, 14 px") << false << 14;
+        QTest::newRow("light, 20 px") << false << 20;
+        QTest::newRow("dark, 22 px") << true << 22;
+    }
+    void labelChipsAreNoTables()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, pixelSize);
+        PaintOptions options;
+        options.pixelSize = pixelSize;
+        options.dark = dark;
+        options.labelChips = true;
+        PaintedDiagram painted = shopDiagram();
+        const QString path = dir.filePath(QStringLiteral("chips.png"));
+        QVERIFY(paintDiagram(painted, options).save(path));
+        QString error;
+        const RecognizedDiagram result = recognizeDiagram(path, &error, {options.family});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const RecognitionScore score = scoreRecognition(result, expectedEntities(painted), painted.links);
+        QVERIFY2(score.boxes == score.expectedBoxes && score.extraBoxes == 0, qPrintable(score.describe()));
+        QVERIFY2(score.links == score.expectedLinks && score.inventedLinks == 0, qPrintable(score.describe()));
+    }
+
     void unreadableFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
