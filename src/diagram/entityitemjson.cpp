@@ -115,11 +115,11 @@ RowFromFile readRowFromFile(const QJsonObject& row)
     RowFromFile read;
     read.name = row.value(QStringLiteral("name")).toString();
     read.type = row.value(QStringLiteral("type")).toString();
-    read.pk = row.value(QStringLiteral("isPrimaryKey")).toBool(false);
-    read.uk = row.value(QStringLiteral("isUniqueKey")).toBool(false);
-    read.fk = row.value(QStringLiteral("isForeignKey")).toBool(false);
+    read.pk = row.value(DiagramKeys::primaryKeyKey).toBool(false);
+    read.uk = row.value(DiagramKeys::uniqueKeyKey).toBool(false);
+    read.fk = row.value(DiagramKeys::foreignKeyKey).toBool(false);
     read.inherited = row.value(QStringLiteral("inherited")).toBool(false);
-    read.fkEdgeId = row.value(QStringLiteral("fkEdgeId"));
+    read.fkEdgeId = row.value(DiagramKeys::fkEdgeIdKey);
     if (!read.pk && !read.uk && !read.fk) {
         const QJsonArray badges = row.value(QStringLiteral("badges")).toArray();
         for (const QJsonValue& badge : badges) {
@@ -145,8 +145,8 @@ bool rowWrittenAsSaved(const QJsonObject& row, const RowFromFile& read)
     return row.size() == 5 + (withEdge ? 1 : 0) + (withInherited ? 1 : 0)
         && (read.fkEdgeId.isUndefined() || withEdge) && (inheritedValue.isUndefined() || withInherited)
         && row.value(QStringLiteral("name")).isString() && row.value(QStringLiteral("type")).isString()
-        && row.value(QStringLiteral("isPrimaryKey")).isBool() && row.value(QStringLiteral("isUniqueKey")).isBool()
-        && row.value(QStringLiteral("isForeignKey")).isBool();
+        && row.value(DiagramKeys::primaryKeyKey).isBool() && row.value(DiagramKeys::uniqueKeyKey).isBool()
+        && row.value(DiagramKeys::foreignKeyKey).isBool();
 }
 
 bool sameRows(const QList<EntityItem::Attribute>& a, const QList<EntityItem::Attribute>& b)
@@ -261,7 +261,7 @@ void EntityItem::fromJson(const QJsonObject& obj)
         removeAttribute(m_attributes.at(i).name);
     }
 
-    const QJsonValue rowsValue = obj.value(QStringLiteral("attributes"));
+    const QJsonValue rowsValue = obj.value(DiagramKeys::attributesKey);
     if (!rowsValue.isUndefined())
         readRowsFromJson(rowsValue.toArray());
 

@@ -218,9 +218,9 @@ EntityItem* MainWindow::placeEntityWithLook(const QString& kind, const QString& 
         // sync takes the stale rows for the truth.
         QJsonObject look = stored;
         if (table) {
-            QJsonArray rows = look.value(QStringLiteral("attributes")).toArray();
+            QJsonArray rows = look.value(DiagramKeys::attributesKey).toArray();
             if (TableSync::alignRows(rows, table, currentModel))
-                look.insert(QStringLiteral("attributes"), rows);
+                look.insert(DiagramKeys::attributesKey, rows);
         }
         if (!name.isEmpty())
             look.insert(QStringLiteral("title"), name);

@@ -405,8 +405,8 @@ QJsonArray entityObjects(const PageTables& tables)
     // building each object key by key.
     static const QJsonObject attributeTemplate{
         {QStringLiteral("name"), QString()},      {QStringLiteral("type"), QString()},
-        {QStringLiteral("isPrimaryKey"), false}, {QStringLiteral("isUniqueKey"), false},
-        {QStringLiteral("isForeignKey"), false},
+        {DiagramKeys::primaryKeyKey, false}, {DiagramKeys::uniqueKeyKey, false},
+        {DiagramKeys::foreignKeyKey, false},
     };
     QJsonArray entityArray;
     for (const DrawioEntity& entity : tables.entities) {
@@ -422,12 +422,12 @@ QJsonArray entityObjects(const PageTables& tables)
             QJsonObject row = attributeTemplate;
             row[QLatin1String("name")] = attribute.name;
             row[QLatin1String("type")] = attribute.type;
-            row[QLatin1String("isPrimaryKey")] = attribute.primaryKey;
-            row[QLatin1String("isUniqueKey")] = attribute.unique;
-            row[QLatin1String("isForeignKey")] = attribute.foreignKey;
+            row[DiagramKeys::primaryKeyKey] = attribute.primaryKey;
+            row[DiagramKeys::uniqueKeyKey] = attribute.unique;
+            row[DiagramKeys::foreignKeyKey] = attribute.foreignKey;
             attributes.append(row);
         }
-        object.insert(QStringLiteral("attributes"), attributes);
+        object.insert(DiagramKeys::attributesKey, attributes);
         entityArray.append(object);
     }
     return entityArray;

@@ -206,7 +206,7 @@ QString cardinalityToArrow(int cardinality)
 double estimateDrawioEntityWidth(const QJsonObject& entity)
 {
     double width = std::max(200.0, 8.0 * double(entity.value(QLatin1String("title")).toString().size()) + 40);
-    for (const QJsonValue& value : entity.value(QLatin1String("attributes")).toArray()) {
+    for (const QJsonValue& value : entity.value(DiagramKeys::attributesKey).toArray()) {
         const QJsonObject attribute = value.toObject();
         const QString name = attribute.value(QLatin1String("name")).toString();
         const QString type = attribute.value(QLatin1String("type")).toString();
@@ -416,7 +416,7 @@ void writeEntity(XmlText& xml, const QJsonObject& entity, QSet<QString>& used, W
     const bool isView = entity.value(QLatin1String("kind")).toString() == QLatin1String("entity-view");
 
     QList<QJsonObject> rows;
-    for (const QJsonValue& value : entity.value(QLatin1String("attributes")).toArray()) {
+    for (const QJsonValue& value : entity.value(DiagramKeys::attributesKey).toArray()) {
         const QJsonObject attribute = value.toObject();
         if (!attribute.value(QLatin1String("name")).toString().trimmed().isEmpty())
             rows.append(attribute);
@@ -453,9 +453,9 @@ void writeEntity(XmlText& xml, const QJsonObject& entity, QSet<QString>& used, W
     const int count = int(rows.size());
     for (int i = 0; i < count; ++i) {
         const QJsonObject& attribute = rows.at(i);
-        const bool primaryKey = attribute.value(QLatin1String("isPrimaryKey")).toBool();
-        const bool foreignKey = attribute.value(QLatin1String("isForeignKey")).toBool();
-        const bool uniqueKey = attribute.value(QLatin1String("isUniqueKey")).toBool();
+        const bool primaryKey = attribute.value(DiagramKeys::primaryKeyKey).toBool();
+        const bool foreignKey = attribute.value(DiagramKeys::foreignKeyKey).toBool();
+        const bool uniqueKey = attribute.value(DiagramKeys::uniqueKeyKey).toBool();
         const QString name = attribute.value(QLatin1String("name")).toString().trimmed();
         const QString type = attribute.value(QLatin1String("type")).toString().trimmed();
         const QString rowId = writeDrawioTableRow(xml, used, tableId, i, count, name, type, primaryKey, foreignKey,
@@ -466,7 +466,7 @@ void writeEntity(XmlText& xml, const QJsonObject& entity, QSet<QString>& used, W
         }
         if (foreignKey)
             written.foreignKeyRows[entityId].append({name, rowId});
-        const QString fkEdgeId = attribute.value(QLatin1String("fkEdgeId")).toString();
+        const QString fkEdgeId = attribute.value(DiagramKeys::fkEdgeIdKey).toString();
         if (!fkEdgeId.isEmpty() && !written.rowOfFkEdge.contains(fkEdgeId)) {
             written.rowOfFkEdge.insert(fkEdgeId, rowId);
             written.entityOfFkEdge.insert(fkEdgeId, entityId);
@@ -550,7 +550,7 @@ bool writeDrawioDocument(const QJsonObject& diagram, const std::function<bool(co
         const QJsonObject entity = value.toObject();
         const double x = jsonfields::boundedCoordinate(entity.value(QLatin1String("x")).toDouble());
         const double y = jsonfields::boundedCoordinate(entity.value(QLatin1String("y")).toDouble());
-        const double rows = double(std::max<qsizetype>(entity.value(QLatin1String("attributes")).toArray().size(), 1));
+        const double rows = double(std::max<qsizetype>(entity.value(DiagramKeys::attributesKey).toArray().size(), 1));
         pageWidth = std::max(pageWidth, x + estimateDrawioEntityWidth(entity) + 80);
         pageHeight = std::max(pageHeight, y + rows * RowHeight + RowHeight + 80);
     }

@@ -277,8 +277,8 @@ QJsonArray attributesJson(const MermaidEntity& entity, int i, const ForeignKeyMa
     // more (a large file holds a million of them).
     static const QJsonObject attributeTemplate{
         {QStringLiteral("name"), QString()},      {QStringLiteral("type"), QString()},
-        {QStringLiteral("isPrimaryKey"), false}, {QStringLiteral("isUniqueKey"), false},
-        {QStringLiteral("isForeignKey"), false},
+        {DiagramKeys::primaryKeyKey, false}, {DiagramKeys::uniqueKeyKey, false},
+        {DiagramKeys::foreignKeyKey, false},
     };
     QJsonArray attributes;
     for (int a = 0; a < entity.attributes.size(); ++a) {
@@ -286,12 +286,12 @@ QJsonArray attributesJson(const MermaidEntity& entity, int i, const ForeignKeyMa
         QJsonObject obj = attributeTemplate;
         obj[QLatin1String("name")] = attribute.name;
         obj[QLatin1String("type")] = attribute.type;
-        obj[QLatin1String("isPrimaryKey")] = attribute.isPrimaryKey || (!anyPrimary && a == 0);
-        obj[QLatin1String("isUniqueKey")] = attribute.isUniqueKey;
-        obj[QLatin1String("isForeignKey")] = attribute.isForeignKey;
+        obj[DiagramKeys::primaryKeyKey] = attribute.isPrimaryKey || (!anyPrimary && a == 0);
+        obj[DiagramKeys::uniqueKeyKey] = attribute.isUniqueKey;
+        obj[DiagramKeys::foreignKeyKey] = attribute.isForeignKey;
         const QString fk = keys.fkEdgeId(i, a);
         if (!fk.isEmpty())
-            obj.insert(QStringLiteral("fkEdgeId"), fk);
+            obj.insert(DiagramKeys::fkEdgeIdKey, fk);
         attributes.append(obj);
     }
     return attributes;
@@ -311,7 +311,7 @@ QJsonArray entitiesJson(QList<MermaidEntity>& entities, const QStringList& entit
             {QStringLiteral("title"), entity.title},
             {QStringLiteral("x"), (i % cols) * 320 + 60},
             {QStringLiteral("y"), (i / cols) * 240 + 60},
-            {QStringLiteral("attributes"), attributesJson(entity, i, keys)},
+            {DiagramKeys::attributesKey, attributesJson(entity, i, keys)},
         });
         entities[i].attributes = QList<MermaidAttribute>();
     }

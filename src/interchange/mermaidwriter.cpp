@@ -343,7 +343,7 @@ QString sceneJsonToMermaid(const QJsonObject& sceneJson)
         if (declaration == declarations.constEnd())
             continue;
         text += QLatin1String("    ") + *declaration;
-        const QJsonArray attributes = entity.value(QStringLiteral("attributes")).toArray();
+        const QJsonArray attributes = entity.value(DiagramKeys::attributesKey).toArray();
         if (attributes.isEmpty()) {
             text += QLatin1Char('\n');
             continue;
@@ -355,11 +355,11 @@ QString sceneJsonToMermaid(const QJsonObject& sceneJson)
             if (name.isEmpty())
                 continue;
             QStringList keys;
-            if (attribute.value(QStringLiteral("isPrimaryKey")).toBool())
+            if (attribute.value(DiagramKeys::primaryKeyKey).toBool())
                 keys << QStringLiteral("PK");
-            if (attribute.value(QStringLiteral("isForeignKey")).toBool())
+            if (attribute.value(DiagramKeys::foreignKeyKey).toBool())
                 keys << QStringLiteral("FK");
-            if (attribute.value(QStringLiteral("isUniqueKey")).toBool())
+            if (attribute.value(DiagramKeys::uniqueKeyKey).toBool())
                 keys << QStringLiteral("UK");
             text += QLatin1String("        ") + sanitizeMermaidType(attribute.value(QStringLiteral("type")).toString())
                 + QLatin1Char(' ') + name;

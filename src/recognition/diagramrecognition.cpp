@@ -492,9 +492,9 @@ QJsonObject buildErJson(const RecognizedDiagram& diagram)
             attributes.append(QJsonObject{
                 {QStringLiteral("name"), attribute.name},
                 {QStringLiteral("type"), attribute.type},
-                {QStringLiteral("isPrimaryKey"), keys.primary},
-                {QStringLiteral("isUniqueKey"), keys.unique},
-                {QStringLiteral("isForeignKey"), keys.foreign},
+                {DiagramKeys::primaryKeyKey, keys.primary},
+                {DiagramKeys::uniqueKeyKey, keys.unique},
+                {DiagramKeys::foreignKeyKey, keys.foreign},
             });
         }
         entityArray.append(QJsonObject{
@@ -502,7 +502,7 @@ QJsonObject buildErJson(const RecognizedDiagram& diagram)
             {QStringLiteral("title"), entity.title},
             {QStringLiteral("x"), (entity.box.x() - minX) * scale + 40},
             {QStringLiteral("y"), (entity.box.y() - minY) * scale + 40},
-            {QStringLiteral("attributes"), attributes},
+            {DiagramKeys::attributesKey, attributes},
         });
     }
 
