@@ -11,6 +11,7 @@
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -218,7 +219,8 @@ QList<QGraphicsItem*> ERScene::stackedDiagramItems() const
 QRectF ERScene::contentBoundingRect() const
 {
     static bool measuring = false;
-    const bool nested = std::exchange(measuring, true);
+    const bool nested = measuring;
+    const QScopedValueRollback<bool> raised(measuring, true);
     QRectF bounds;
     const auto add = [&bounds](const QGraphicsItem* item) {
         bounds |= item->sceneBoundingRect();
@@ -241,7 +243,6 @@ QRectF ERScene::contentBoundingRect() const
     }
     for (const AnnotationItem* item : m_annotations)
         add(item);
-    measuring = nested;
     return bounds;
 }
 
