@@ -146,6 +146,14 @@ void TableDetailsController::connectForm()
     connect(governanceModel, &QStandardItemModel::itemChanged, this,
             &TableDetailsController::onGovernanceItemChanged);
     connect(mappingsModel, &QStandardItemModel::itemChanged, this, &TableDetailsController::onMappingItemChanged);
+    // An edit that leaves the rows as they are (a renamed index) is not
+    // followed by a refresh: its column widens to the new text here.
+    for (QAbstractItemView* grid : allGrids()) {
+        connect(grid->model(), &QAbstractItemModel::dataChanged, this,
+                [grid](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                    widenColumnsToFit(grid, topLeft.column(), bottomRight.column());
+                });
+    }
 
     const auto onCurrentRow = [this](QAbstractItemView* grid, std::function<void()> first) {
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, first] {
@@ -404,15 +412,11 @@ void TableDetailsController::restoreGridStates(const QList<GridState>& states)
             fitColumnWidths(state.grid);
         else if (header && header->count() == state.widths.size()) {
             const int last = header->stretchLastSection() ? header->count() - 1 : header->count();
-            // New rows (an added index named after a long table name) widen
-            // a column they would not fit in; widths never shrink here.
-            const bool grown = state.grid->model()->rowCount() > state.rows;
-            for (int section = 0; section < last; ++section) {
-                int width = state.widths.at(section);
-                if (grown)
-                    width = std::max(width, std::min(widestFittedColumn, state.grid->sizeHintForColumn(section)));
-                header->resizeSection(section, width);
-            }
+            for (int section = 0; section < last; ++section)
+                header->resizeSection(section, state.widths.at(section));
+            // A text that no longer fits (a new row, a longer type) widens
+            // its column; widths never shrink here.
+            widenColumnsToFit(state.grid, 0, last - 1);
         }
         if (state.horizontal == 0 && state.vertical == 0)
             continue;
@@ -420,6 +424,20 @@ void TableDetailsController::restoreGridStates(const QList<GridState>& states)
         state.grid->doItemsLayout();
         state.grid->horizontalScrollBar()->setValue(state.horizontal);
         state.grid->verticalScrollBar()->setValue(state.vertical);
+    }
+}
+
+void TableDetailsController::widenColumnsToFit(QAbstractItemView* grid, int first, int last)
+{
+    QHeaderView* header = headerOf(grid);
+    if (!header)
+        return;
+    // The last column stretches over what is left.
+    last = std::min(last, header->stretchLastSection() ? header->count() - 2 : header->count() - 1);
+    for (int column = std::max(0, first); column <= last; ++column) {
+        const int fitted = std::min(widestFittedColumn, grid->sizeHintForColumn(column));
+        if (fitted > header->sectionSize(column))
+            header->resizeSection(column, fitted);
     }
 }
 

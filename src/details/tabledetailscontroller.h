@@ -113,6 +113,9 @@ private:
     // shown or the grid gets its first rows, so that widths the user set
     // stay while one object is edited.
     static void fitColumnWidths(QAbstractItemView* grid);
+    // Widens the columns first to last of a grid whose texts no longer fit
+    // (up to the widest fitted width); never narrows one.
+    static void widenColumnsToFit(QAbstractItemView* grid, int first, int last);
     // The eight grids of the pane, the mappings list last.
     QList<QAbstractItemView*> allGrids() const;
     // What a rebuild of a grid's rows would lose: its scroll position and

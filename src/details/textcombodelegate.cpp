@@ -1,6 +1,7 @@
 #include "details/textcombodelegate.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 #include <utility>
 
@@ -38,6 +39,23 @@ void TextComboDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
         combo->setCurrentIndex(found);
     else if (combo->isEditable())
         combo->setCurrentText(text);
+    // A text longer than the cell shows its start, not its end: the view
+    // selects the whole text once the editor is made, which puts the cursor
+    // at the end; the same selection is then made from the end back, so
+    // typing still replaces it and the cursor stands at the start.
+    if (QLineEdit* line = combo->lineEdit()) {
+        line->setCursorPosition(0);
+        QMetaObject::invokeMethod(
+            line,
+            [line] {
+                const int length = int(line->text().size());
+                if (line->selectedText().size() == length && length > 0)
+                    line->setSelection(length, -length);
+                else if (!line->hasSelectedText())
+                    line->setCursorPosition(0);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TextComboDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const

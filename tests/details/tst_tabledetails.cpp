@@ -149,6 +149,56 @@ private slots:
         QCOMPARE(columns->currentIndex().row(), 55);
     }
 
+    void gridsFitWhatTheyShow_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a column's longer type") << 1 << "tableViewColumns" << 1 << "timestamp without time zone";
+        QTest::newRow("a renamed index") << 3 << "tableViewIndexes" << 0 << "ix_orders_customer_created_at";
+    }
+
+    // A cell given a longer text than its column had room for widens the
+    // column, where the user sees it, rather than being cut short.
+    void gridsFitWhatTheyShow()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, grid);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        const QByteArray name = grid.toLatin1();
+        pane.showNewTable(QStringLiteral("orders"), {"a"});
+        pane.widget<QTabWidget>("tabWidget")->setCurrentIndex(tab);
+        pane.settle();
+        if (pane.model(name)->rowCount() == 0)
+            QVERIFY(pane.click("toolButtonAddIndex"));
+        pane.edit(name, 0, column, text);
+        QTableView* view = pane.grid(name);
+        const QModelIndex cell = view->model()->index(0, column);
+        QCOMPARE(cell.data().toString(), text);
+        const int needed = view->fontMetrics().horizontalAdvance(text);
+        QVERIFY2(view->visualRect(cell).width() > needed,
+                 qPrintable(QStringLiteral("%1 px for %2").arg(view->visualRect(cell).width()).arg(needed)));
+    }
+
+    // The type editor opened on a narrow cell shows the start of its text.
+    void typeEditorShowsItsStart()
+    {
+        EntityItem* entity = pane.showNewTable({}, {"a"});
+        entity->setAttributeType(1, QStringLiteral("timestamp without time zone"));
+        pane.widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
+        pane.settle();
+        QTableView* view = pane.grid("tableViewColumns");
+        view->setColumnWidth(1, 40);
+        view->edit(view->model()->index(1, 1));
+        pane.settle();
+        auto* combo = view->viewport()->findChild<QComboBox*>();
+        QVERIFY(combo && combo->lineEdit());
+        QCOMPARE(combo->lineEdit()->text(), QStringLiteral("timestamp without time zone"));
+        QCOMPARE(combo->lineEdit()->cursorPosition(), 0);
+    }
+
     void focusedFieldsSurviveARefresh()
     {
         EntityItem* entity = pane.showNewTable({}, {"note"});
