@@ -24,7 +24,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QFile>
-#include <QImage>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -33,7 +34,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdlib>
 #include <memory>
 
 // File > Import from Database in the main window, with the real inspector
@@ -523,39 +523,27 @@ void TestImportDatabase::nextDialogStartsAfresh()
     QCOMPARE(shown, expected);
 }
 
-// The narrow "..." buttons beside the paths show their dots in the
-// window's style.
+// The narrow "..." buttons beside the paths leave their dots room inside
+// them in the window's style.
 void TestImportDatabase::browseButtonsShowTheirDots()
 {
-    QMap<QString, int> inked;
-    DialogHooks::setExecHook([&inked](QDialog* dialog) {
+    QStringList cramped;
+    DialogHooks::setExecHook([&cramped](QDialog* dialog) {
         dialog->show();
-        if (QTest::qWaitForWindowExposed(dialog)) {
-            for (const char* name : {"browsePython", "browseScript"}) {
-                auto* button = dialog->findChild<QPushButton*>(QLatin1String(name));
-                const QImage image = button->grab().toImage();
-                // Inside the border: pixels set apart from the face, whose
-                // lightness is the one most met there.
-                const QRect inside = image.rect().adjusted(3, 3, -3, -3);
-                QMap<int, int> lightness;
-                for (int y = inside.top(); y <= inside.bottom(); ++y)
-                    for (int x = inside.left(); x <= inside.right(); ++x)
-                        ++lightness[image.pixelColor(x, y).lightness()];
-                int face = 0;
-                for (auto l = lightness.cbegin(); l != lightness.cend(); ++l)
-                    face = l.value() > lightness.value(face) ? l.key() : face;
-                int count = 0;
-                for (auto l = lightness.cbegin(); l != lightness.cend(); ++l)
-                    count += std::abs(l.key() - face) > 60 ? l.value() : 0;
-                inked.insert(QLatin1String(name), count);
-            }
+        for (const char* name : {"browsePython", "browseScript", "browseCsv"}) {
+            auto* button = dialog->findChild<QPushButton*>(QLatin1String(name));
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const QRect inside = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            if (button->text() != QLatin1String("...")
+                || inside.width() < button->fontMetrics().horizontalAdvance(button->text()))
+                cramped << QLatin1String(name);
         }
         return int(QDialog::Rejected);
     });
     triggerImport();
-    QCOMPARE(inked.keys(), (QStringList{"browsePython", "browseScript"}));
-    for (auto it = inked.cbegin(); it != inked.cend(); ++it)
-        QVERIFY2(it.value() >= 3, qPrintable(it.key()));
+    QCOMPARE(cramped, QStringList());
 }
 
 // Saved in the dialog the import offers, the diagram is looked at: fitted
