@@ -3,12 +3,14 @@
 #include "diagram/entityitem.h"
 #include "diagram/erscene.h"
 #include "diagram/erview.h"
+#include "edges/edgeitem.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsRectItem>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -76,6 +78,7 @@ private slots:
     void glowPulsesBetweenLimits();
     void releaseSelectionIsSilent();
     void clearSceneDeletesEdgesFirst();
+    void clearSceneTakesEdgesWithTheirSlots();
     void notifyEntityAdded();
 };
 
@@ -423,6 +426,39 @@ void TestERScene::clearSceneDeletesEdgesFirst()
     // Clearing an empty scene completes as well.
     scene.clearScene();
     QVERIFY(!scene.isClearing());
+}
+
+// Many edges between two tables, loops, a view link and slots handed on
+// from a deleted edge to a new one: clearing takes every edge and slot,
+// whatever the order the slots stand in.
+void TestERScene::clearSceneTakesEdgesWithTheirSlots()
+{
+    ERScene scene;
+    ERView view(&scene);
+    EntityItem* a = scene.addTableAt(QPointF(0, 0));
+    EntityItem* b = scene.addTableAt(QPointF(400, 0));
+    EntityItem* v = scene.addViewAt(QPointF(0, 300));
+    QList<QPointer<EdgeItem>> edges;
+    for (int i = 0; i < 40; ++i) {
+        EntityItem* from = i % 5 == 0 ? b : a;
+        EntityItem* to = i % 7 == 0 ? from : (from == a ? b : a);
+        edges.append(scene.createEdge(from, to, i % 2 == 0));
+    }
+    edges.append(scene.createEdge(a, v, false));
+    delete edges.takeAt(3).data();
+    delete edges.takeAt(10).data();
+    edges.append(scene.createEdge(b, a, true));
+    qsizetype slotCount = 0;
+    for (const EntityItem* entity : {a, b, v})
+        slotCount += entity->slotHandles().size();
+    QVERIFY(slotCount >= 2 * edges.size());
+    QVERIFY(scene.items().size() > slotCount + edges.size());
+
+    scene.clearScene();
+    QVERIFY(scene.items().isEmpty());
+    QVERIFY(scene.entityItems().isEmpty());
+    for (const QPointer<EdgeItem>& edge : std::as_const(edges))
+        QVERIFY(edge.isNull());
 }
 
 void TestERScene::notifyEntityAdded()
