@@ -177,13 +177,6 @@ public:
     void removeEdge(EdgeItem* edge);
     // Empties the list at once, for a scene that deletes every edge.
     void detachAllEdges() { m_edges.clear(); }
-    // Forgets the slots, for a scene that deletes them itself: the entity
-    // has none afterwards.
-    void forgetSlotHandles()
-    {
-        m_slots.clear();
-        m_freeSlotFrom = 0;
-    }
 
     // ---- slot handles (child items; a slot is free while it has no edge)
     const QList<SlotItem*>& slotHandles() const { return m_slots; }

@@ -21,7 +21,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 ERScene::ERScene(QObject* parent)
@@ -427,41 +426,18 @@ void ERScene::deleteRegisteredItems()
             edge->toEntity()->detachAllEdges();
         edge->setRemoveFkRowsOnDestroy(false);
     }
-    // Each edge goes with its two slots, unlinked from them first. Deleted
-    // while still on the scene, as the entities below: the item index then
-    // drops them in one sweep. Removed one by one, each would be searched
-    // for in the index, where parallel edges all share the same cells:
-    // quadratic in their number. The latest go first: an entity's list of
-    // children, and the index set aside for a crowded scene (which keeps
-    // its items in the order they were made, by address), lose their last
-    // entry each time instead of moving all the others up.
-    QList<std::pair<SlotItem*, SlotItem*>> edgeSlots;
-    edgeSlots.reserve(edges.size());
-    for (EdgeItem* edge : std::as_const(edges))
-        edgeSlots.append(std::make_pair(edge->fromSlot(), edge->toSlot()));
-    // The entities forget their slots; those of no edge go with them.
-    QSet<const QGraphicsItem*> slotOwners;
-    for (EntityItem* entity : std::as_const(m_entities)) {
-        for (SlotItem* slot : entity->slotHandles()) {
-            if (EdgeItem* edge = slot->edge())
-                edge->forgetSlot(slot);
-            slot->setEdge(nullptr);
-        }
-        entity->forgetSlotHandles();
-        slotOwners.insert(entity);
-    }
-    QSet<const SlotItem*> deletedSlots;
+    // Deleted while still on the scene, as the entities below: the item
+    // index then drops them in one sweep. Removed one by one, each would be
+    // searched for in the index, where parallel edges all share the same
+    // cells: quadratic in their number. The latest go first.
     for (qsizetype i = edges.size() - 1; i >= 0; --i) {
-        const auto [a, b] = edgeSlots.at(i);
-        for (SlotItem* slot : {std::max(a, b, std::less<SlotItem*>()), std::min(a, b, std::less<SlotItem*>())}) {
-            if (slot && slot->scene() == this && slotOwners.contains(slot->parentItem()) && !deletedSlots.contains(slot)) {
-                deletedSlots.insert(slot);
-                delete slot;
-            }
-        }
         EdgeItem* edge = edges.at(i);
         if (edge->scene() == this)
             delete edge;
+    }
+    for (EntityItem* entity : std::as_const(m_entities)) {
+        for (SlotItem* slot : entity->slotHandles())
+            slot->setEdge(nullptr);
     }
     // An entity is deleted while still on the scene: its destructor takes it
     // and its row labels off the item index in one sweep, where removing it
