@@ -450,7 +450,10 @@ QImage readPngGrey(const QString& path, GreyReadStatus* status, QSize* size)
     quint32 length = 0;
     while (chunks.next(&type, &length)) {
         if (type == "PLTE" || type == "tRNS") {
-            if (!chunks.data(length, &bytes))
+            // At most 256 entries of three bytes: a longer one is damage,
+            // and is not read into memory.
+            constexpr quint32 LongestTable = 3 * 256;
+            if (length > LongestTable || !chunks.data(length, &bytes))
                 return QImage();
             if (type == "PLTE")
                 readPalette(bytes, colours);
