@@ -259,9 +259,9 @@ QJsonObject convertInspectorJson(const QJsonObject& inspector, QString* excess)
     }
 
     QJsonObject root;
-    root.insert(QStringLiteral("version"), QStringLiteral("1.0"));
+    root.insert(DiagramKeys::versionKey, QStringLiteral("1.0"));
     root.insert(QStringLiteral("type"), QStringLiteral("er-diagram"));
-    root.insert(QStringLiteral("dialect"), dialect);
+    root.insert(DiagramKeys::dialectKey, dialect);
     root.insert(entitiesKey, entities);
     root.insert(edgesKey, edges);
     return root;

@@ -47,13 +47,13 @@ int EntityItem::displayModeFromJson(const QJsonValue& value)
 QJsonObject EntityItem::toJson() const
 {
     QJsonObject obj;
-    obj.insert(QStringLiteral("id"), id());
+    obj.insert(DiagramKeys::idKey, id());
     const QPointF p = pos();
     obj.insert(QStringLiteral("x"), p.x());
     obj.insert(QStringLiteral("y"), p.y());
-    obj.insert(QStringLiteral("title"), m_title);
+    obj.insert(DiagramKeys::titleKey, m_title);
     if (m_kind == ViewKind)
-        obj.insert(QStringLiteral("kind"), QStringLiteral("entity-view"));
+        obj.insert(DiagramKeys::kindKey, QStringLiteral("entity-view"));
     obj.insert(QStringLiteral("perspective"), displayModeName(m_displayMode));
 
     const auto put = [&obj](const char* key, const QColor& c, const QColor& defaultColor) {
@@ -223,17 +223,17 @@ void EntityItem::readRowsFromJson(const QJsonArray& rows)
 
 void EntityItem::fromJson(const QJsonObject& obj)
 {
-    m_kind = obj.value(QStringLiteral("kind")).toString() == QLatin1String("entity-view") ? ViewKind : TableKind;
+    m_kind = obj.value(DiagramKeys::kindKey).toString() == QLatin1String("entity-view") ? ViewKind : TableKind;
     m_displayMode = displayModeFromJson(obj.value(QStringLiteral("perspective")));
 
     if (obj.contains(QStringLiteral("x")) && obj.contains(QStringLiteral("y"))) {
         setPos(jsonfields::readCoordinate(obj, QLatin1String("x"), 0),
                jsonfields::readCoordinate(obj, QLatin1String("y"), 0));
     }
-    if (obj.contains(QStringLiteral("title"))) {
+    if (obj.contains(DiagramKeys::titleKey)) {
         // The reader makes the entity with this very title; setting it once
         // more would only lay it out again (the layout below follows).
-        const QString title = obj.value(QStringLiteral("title")).toString();
+        const QString title = obj.value(DiagramKeys::titleKey).toString();
         if (title != m_title || m_titleLabel->toPlainText() != title)
             setTitle(title);
     }

@@ -171,7 +171,7 @@ QJsonObject ERScene::toJson() const
             const auto* edge = static_cast<const EdgeItem*>(item);
             QJsonObject obj = edge->toJson();
             if (edge->isViewEdge())
-                obj.insert(QStringLiteral("kind"), QStringLiteral("entity-view-edge"));
+                obj.insert(DiagramKeys::kindKey, QStringLiteral("entity-view-edge"));
             edges.append(obj);
             break;
         }
@@ -218,11 +218,11 @@ QHash<QString, EntityItem*> ERScene::readEntities(const QJsonArray& entities, co
     entitiesById.reserve(entities.size());
     for (qsizetype i = entities.size() - 1; i >= 0; --i) {
         const QJsonObject obj = entities.at(i).toObject();
-        const QJsonValue titleValue = obj.value(QStringLiteral("title"));
+        const QJsonValue titleValue = obj.value(DiagramKeys::titleKey);
         const QString title = titleValue.isString() ? titleValue.toString() : QStringLiteral("Entity");
         auto* entity = new EntityItem(title, EntityItem::DefaultSize);
-        if (obj.contains(QStringLiteral("id")))
-            entity->setId(obj.value(QStringLiteral("id")).toString());
+        if (obj.contains(DiagramKeys::idKey))
+            entity->setId(obj.value(DiagramKeys::idKey).toString());
         // Of two entities with the same id, the one later in the array (met
         // first here) keeps it, and edges go to that one; the other gets a
         // fresh id, so that the model never merges two boxes into one table.
@@ -246,8 +246,8 @@ QList<EdgeItem*> ERScene::readEdges(const QJsonArray& edges, const QHash<QString
     QSet<QString> edgeIds;
     for (qsizetype i = edges.size() - 1; i >= 0; --i) {
         const QJsonObject obj = edges.at(i).toObject();
-        const QString from = obj.value(QStringLiteral("from")).toString();
-        const QString to = obj.value(QStringLiteral("to")).toString();
+        const QString from = obj.value(DiagramKeys::fromKey).toString();
+        const QString to = obj.value(DiagramKeys::toKey).toString();
         EntityItem* fromEntity = entitiesById.value(from);
         EntityItem* toEntity = entitiesById.value(to);
         if (!fromEntity || !toEntity) {
@@ -281,7 +281,7 @@ void ERScene::readAnnotations(const QJsonArray& annotations)
 {
     for (qsizetype i = annotations.size() - 1; i >= 0; --i) {
         const QJsonObject obj = annotations.at(i).toObject();
-        const QString kind = obj.value(QStringLiteral("kind")).toString();
+        const QString kind = obj.value(DiagramKeys::kindKey).toString();
         if (kind == QLatin1String("text-item")) {
             auto* text = new TextItem(QStringLiteral("Text"));
             addItem(text);

@@ -223,7 +223,7 @@ EntityItem* MainWindow::placeEntityWithLook(const QString& kind, const QString& 
                 look.insert(DiagramKeys::attributesKey, rows);
         }
         if (!name.isEmpty())
-            look.insert(QStringLiteral("title"), name);
+            look.insert(DiagramKeys::titleKey, name);
         entity->fromJson(look);
         entity->setId(id);
     }
@@ -330,8 +330,8 @@ void MainWindow::applyStoredRelationshipNotation(EdgeItem* edge, RelationshipIte
     // A copy stored the other way round carries its marks the other way too.
     if (relationship && !relationship->toTableId().isEmpty()
         && relationship->fromTableId() != relationship->toTableId()
-        && stored.value(QStringLiteral("from")).toString() == relationship->toTableId()
-        && stored.value(QStringLiteral("to")).toString() == relationship->fromTableId())
+        && stored.value(DiagramKeys::fromKey).toString() == relationship->toTableId()
+        && stored.value(DiagramKeys::toKey).toString() == relationship->fromTableId())
         std::swap(start, end);
     edge->setStartCard(start);
     edge->setEndCard(end);

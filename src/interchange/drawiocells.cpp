@@ -411,12 +411,12 @@ QJsonArray entityObjects(const PageTables& tables)
     QJsonArray entityArray;
     for (const DrawioEntity& entity : tables.entities) {
         QJsonObject object;
-        object.insert(QStringLiteral("id"), tables.idOfCandidate.value(entity.sourceId));
-        object.insert(QStringLiteral("title"), entity.title);
+        object.insert(DiagramKeys::idKey, tables.idOfCandidate.value(entity.sourceId));
+        object.insert(DiagramKeys::titleKey, entity.title);
         object.insert(QStringLiteral("x"), entity.x);
         object.insert(QStringLiteral("y"), entity.y);
         if (entity.isView)
-            object.insert(QStringLiteral("kind"), QStringLiteral("entity-view"));
+            object.insert(DiagramKeys::kindKey, QStringLiteral("entity-view"));
         QJsonArray attributes;
         for (const DrawioAttribute& attribute : entity.attributes) {
             QJsonObject row = attributeTemplate;

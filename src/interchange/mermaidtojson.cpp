@@ -307,8 +307,8 @@ QJsonArray entitiesJson(QList<MermaidEntity>& entities, const QStringList& entit
     for (int i = 0; i < count; ++i) {
         const MermaidEntity& entity = entities.at(i);
         entityArray.append(QJsonObject{
-            {QStringLiteral("id"), entityIds.at(i)},
-            {QStringLiteral("title"), entity.title},
+            {DiagramKeys::idKey, entityIds.at(i)},
+            {DiagramKeys::titleKey, entity.title},
             {QStringLiteral("x"), (i % cols) * 320 + 60},
             {QStringLiteral("y"), (i / cols) * 240 + 60},
             {DiagramKeys::attributesKey, attributesJson(entity, i, keys)},

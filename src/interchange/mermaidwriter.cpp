@@ -311,18 +311,18 @@ QString quoteMermaidLabel(const QString& text)
 
 QString sceneJsonToMermaid(const QJsonObject& sceneJson)
 {
-    const QJsonArray entities = sceneJson.value(QStringLiteral("entities")).toArray();
-    const QJsonArray edges = sceneJson.value(QStringLiteral("edges")).toArray();
+    const QJsonArray entities = sceneJson.value(DiagramKeys::entitiesKey).toArray();
+    const QJsonArray edges = sceneJson.value(DiagramKeys::edgesKey).toArray();
 
     IdentifierPool pool;
     QHash<QString, QString> references;
     QHash<QString, QString> declarations;
     for (const QJsonValue& value : entities) {
         const QJsonObject entity = value.toObject();
-        const QString id = entity.value(QStringLiteral("id")).toString();
+        const QString id = entity.value(DiagramKeys::idKey).toString();
         if (id.isEmpty())
             continue;
-        QString title = entity.value(QStringLiteral("title")).toString().trimmed();
+        QString title = entity.value(DiagramKeys::titleKey).toString().trimmed();
         if (title.isEmpty())
             title = id;
         QString identifier;
@@ -339,7 +339,7 @@ QString sceneJsonToMermaid(const QJsonObject& sceneJson)
     QString text = QStringLiteral("erDiagram\n");
     for (const QJsonValue& value : entities) {
         const QJsonObject entity = value.toObject();
-        const auto declaration = declarations.constFind(entity.value(QStringLiteral("id")).toString());
+        const auto declaration = declarations.constFind(entity.value(DiagramKeys::idKey).toString());
         if (declaration == declarations.constEnd())
             continue;
         text += QLatin1String("    ") + *declaration;
@@ -372,10 +372,10 @@ QString sceneJsonToMermaid(const QJsonObject& sceneJson)
 
     for (const QJsonValue& value : edges) {
         const QJsonObject edge = value.toObject();
-        if (edge.value(QStringLiteral("kind")).toString() == QLatin1String("entity-view-edge"))
+        if (edge.value(DiagramKeys::kindKey).toString() == QLatin1String("entity-view-edge"))
             continue;
-        const auto from = references.constFind(edge.value(QStringLiteral("from")).toString());
-        const auto to = references.constFind(edge.value(QStringLiteral("to")).toString());
+        const auto from = references.constFind(edge.value(DiagramKeys::fromKey).toString());
+        const auto to = references.constFind(edge.value(DiagramKeys::toKey).toString());
         if (from == references.constEnd() || to == references.constEnd())
             continue;
         text += QLatin1String("    ") + *from + QLatin1Char(' ')

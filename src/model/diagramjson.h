@@ -5,10 +5,12 @@
 #include <QJsonValue>
 #include <QString>
 
-// The vocabulary of the stored diagram JSON, shared by every reader and
-// writer of it: the canvas, the stored diagrams kept in step with the model,
-// and the converters from and to other formats. A key, a code or a rule
-// written here is written nowhere else.
+// The vocabulary of the stored diagram JSON, shared by its readers and
+// writers: the canvas, the stored diagrams kept in step with the model, and
+// the converters from and to other formats. The keys of the diagram object,
+// of edges and of attribute rows, the cardinality codes and the name rule
+// for foreign keys are spelt here; readers and writers use these names
+// rather than spelling them again.
 namespace DiagramKeys {
 
 // The diagram object.

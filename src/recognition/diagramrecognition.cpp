@@ -499,7 +499,7 @@ QJsonObject buildErJson(const RecognizedDiagram& diagram)
         }
         entityArray.append(QJsonObject{
             {DiagramKeys::idKey, generateItemId()},
-            {QStringLiteral("title"), entity.title},
+            {DiagramKeys::titleKey, entity.title},
             {QStringLiteral("x"), (entity.box.x() - minX) * scale + 40},
             {QStringLiteral("y"), (entity.box.y() - minY) * scale + 40},
             {DiagramKeys::attributesKey, attributes},

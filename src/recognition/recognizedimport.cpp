@@ -3,6 +3,7 @@
 #include "diagram/entityitem.h"
 #include "diagram/erscene.h"
 #include "edges/edgeitem.h"
+#include "model/diagramjson.h"
 #include "model/filelimits.h"
 #include "recognition/diagramrecognition.h"
 #include "recognition/recognizedkeys.h"
@@ -70,8 +71,8 @@ int loadRecognizedDiagram(ERScene* scene, const RecognizedDiagram& diagram)
             byId.insert(entity->id(), entity);
     }
     QList<EntityItem*> mapped;
-    for (const QJsonValue& value : json.value(QStringLiteral("entities")).toArray())
-        mapped.append(byId.value(value.toObject().value(QStringLiteral("id")).toString()));
+    for (const QJsonValue& value : json.value(DiagramKeys::entitiesKey).toArray())
+        mapped.append(byId.value(value.toObject().value(DiagramKeys::idKey).toString()));
 
     // The foreign-key row of each link is settled with the keys.
     const RecognizedKeySettlement settled = settleRecognizedKeys(diagram);
