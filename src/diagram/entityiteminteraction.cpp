@@ -278,6 +278,20 @@ void EntityItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
             }
         }
     }
+    // The routes of the edges at the moved entities and at the entities
+    // they meet, as they were.
+    QList<std::pair<EdgeItem*, QList<QPointF>>> around;
+    QSet<EdgeItem*> aroundSeen;
+    for (const EdgeItem* edge : std::as_const(edges)) {
+        for (const EntityItem* end : {edge->fromEntity(), edge->toEntity()}) {
+            for (EdgeItem* near : end ? end->edges() : QList<EdgeItem*>()) {
+                if (near && !aroundSeen.contains(near)) {
+                    aroundSeen.insert(near);
+                    around.append({near, near->route()});
+                }
+            }
+        }
+    }
     // A self-relation follows its entity through itemChange already.
     for (EdgeItem* edge : std::as_const(edges)) {
         if (!edge->isSelfRelation() && edge->fromEntity() && edge->toEntity())
@@ -298,6 +312,13 @@ void EntityItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         // Put right beside another entity, a moved one may leave an edge
         // no way round it from the side its slot faces.
         resideEdgesThroughEntities(edges);
+    }
+    // A route found while other slots of its sides were still moving kept
+    // out of end markers that have moved since: what changed is routed once
+    // more now that every slot stands.
+    for (const auto& [edge, old] : std::as_const(around)) {
+        if (edge->route() != old && !edge->isSelfRelation() && !edge->isRouteEditedByHand())
+            edge->updatePath();
     }
 }
 

@@ -277,6 +277,26 @@ QList<QRectF> ERScene::entityRectsIn(const QRectF& region, const EntityItem* a, 
     return rects;
 }
 
+QList<QRectF> ERScene::endMarkersIn(const QRectF& region) const
+{
+    QList<QRectF> boxes;
+    const QRectF near = region.normalized().adjusted(-EndMarkerReach, -EndMarkerReach, EndMarkerReach, EndMarkerReach);
+    for (const EntityItem* entity : m_entities) {
+        if (!entity->isVisible() || !near.intersects(entity->sceneBoundingRect()))
+            continue;
+        for (const EdgeItem* edge : entity->edges()) {
+            if (!edge || !edge->drawsCardinality())
+                continue;
+            for (const SlotItem* slot : {edge->fromSlot(), edge->toSlot()}) {
+                const QRectF box = slot ? endMarkerBox(slot->scenePos(), slot->side()) : QRectF();
+                if (slot && slot->parentItem() == entity && region.intersects(box))
+                    boxes.append(box);
+            }
+        }
+    }
+    return boxes;
+}
+
 // ---------------------------------------------------------------- clearing
 
 namespace {

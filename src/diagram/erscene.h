@@ -165,6 +165,10 @@ public:
     // of the entities they must keep out of.
     QList<QRectF> entityRectsIn(const QRectF& region, const EntityItem* a = nullptr,
                                 const EntityItem* b = nullptr) const;
+    // The boxes of the end markers (endMarkerBox) of the edges at the
+    // visible entities that intersect region, in the order of the entities
+    // and their edges: what a route keeps out of besides the entities.
+    QList<QRectF> endMarkersIn(const QRectF& region) const;
     // An entity reports that it came onto this scene or leaves it (or is
     // deleted while on it). Only EntityItem calls these.
     void registerEntity(EntityItem* entity);

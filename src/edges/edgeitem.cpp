@@ -589,13 +589,23 @@ bool routable(const EdgeItem& edge)
     return edge.fromEntity() && edge.toEntity() && edge.fromSlot() && edge.toSlot();
 }
 
-// A router over the entities of the edge's scene, looked up on the calling
-// thread.
+// The end-marker boxes of the edges of the diagram's scene near region.
+QList<QRectF> endMarkersIn(const QGraphicsScene* scene, const QRectF& region)
+{
+    if (const auto* erScene = qobject_cast<const ERScene*>(scene))
+        return erScene->endMarkersIn(region);
+    return {};
+}
+
+// A router over the entities of the edge's scene and their edges' end
+// markers, looked up on the calling thread.
 EdgeRouter sceneRouter(const QGraphicsScene* scene)
 {
-    return EdgeRouter([scene](const QRectF& region, const void* a, const void* b) {
-        return entityRectsIn(scene, region, static_cast<const EntityItem*>(a), static_cast<const EntityItem*>(b));
-    });
+    return EdgeRouter(
+        [scene](const QRectF& region, const void* a, const void* b) {
+            return entityRectsIn(scene, region, static_cast<const EntityItem*>(a), static_cast<const EntityItem*>(b));
+        },
+        [scene](const QRectF& region) { return endMarkersIn(scene, region); });
 }
 
 } // namespace
@@ -703,7 +713,12 @@ void EdgeItem::quickUpdatePath()
         const bool outward = QPointF::dotProduct(d, outFrom) > 0.0 && QPointF::dotProduct(-d, outTo) > 0.0;
         if (outward) {
             const QRectF corridor = QRectF(a, b).normalized().adjusted(-2.0, -2.0, 2.0, 2.0);
-            const QList<QPointF> straight = quickStraightRoute(a, b, entityRectsIn(s, corridor, m_from, m_to));
+            QList<QRectF> inTheWay = entityRectsIn(s, corridor, m_from, m_to);
+            for (const QRectF& box : endMarkersIn(s, corridor)) {
+                if (!box.contains(a) && !box.contains(b))
+                    inTheWay.append(box);
+            }
+            const QList<QPointF> straight = quickStraightRoute(a, b, inTheWay);
             if (straight.size() == 2) {
                 ++s_counters.straightShortcuts;
                 m_route = straight;

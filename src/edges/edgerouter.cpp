@@ -7,8 +7,18 @@
 
 #include <utility>
 
-EdgeRouter::EdgeRouter(EntityRectLookup lookup)
+QRectF endMarkerBox(const QPointF& slot, int side)
+{
+    const QPointF out = sideDirection(side);
+    const QPointF tip = slot + out * EndMarkerReach;
+    const double acrossX = out.x() == 0.0 ? EndMarkerHalfWidth : 0.0;
+    const double acrossY = out.y() == 0.0 ? EndMarkerHalfWidth : 0.0;
+    return QRectF(slot, tip).normalized().adjusted(-acrossX, -acrossY, acrossX, acrossY);
+}
+
+EdgeRouter::EdgeRouter(EntityRectLookup lookup, EndMarkerLookup markers)
     : m_lookup(std::move(lookup))
+    , m_markers(std::move(markers))
 {
 }
 
@@ -35,10 +45,24 @@ ObstacleSet EdgeRouter::obstaclesOf(const RouteInputs& inputs) const
         m_lookup(routeObstacleRegion(inputs.fromRect, inputs.toRect), inputs.fromKey, inputs.toKey));
 }
 
+ObstacleSet EdgeRouter::routeObstaclesIn(const QRectF& region, const RouteInputs& inputs) const
+{
+    if (!m_markers)
+        return ObstacleSet::fromEntityRects(m_lookup(region, inputs.fromKey, inputs.toKey));
+    QList<QRectF> rects;
+    for (const QRectF& r : m_lookup(region, inputs.fromKey, inputs.toKey))
+        rects.append(insetObstacleRect(r));
+    for (const QRectF& box : m_markers(region)) {
+        if (!box.contains(inputs.from) && !box.contains(inputs.to))
+            rects.append(box);
+    }
+    return ObstacleSet(rects);
+}
+
 EntityRouteRequest EdgeRouter::requestOf(const RouteInputs& inputs) const
 {
     EntityRouteRequest result = request(inputs);
-    result.obstacles = obstaclesOf(inputs);
+    result.obstacles = routeObstaclesIn(routeObstacleRegion(inputs.fromRect, inputs.toRect), inputs);
     return result;
 }
 
@@ -66,7 +90,7 @@ QList<QPointF> EdgeRouter::routeAround(const RouteInputs& inputs) const
         const QRectF region = routeObstacleRegion(request.fromRect, request.toRect).adjusted(-reach, -reach, reach, reach);
         EntityRouteRequest wider = request;
         wider.searchRegion = region;
-        wider.obstacles = ObstacleSet::fromEntityRects(m_lookup(region, inputs.fromKey, inputs.toKey));
+        wider.obstacles = routeObstaclesIn(region, inputs);
         const QList<QPointF> around = fitRouteToEntities(routeTwoEntities(wider), wider);
         if (around.size() >= 2 && countObstacleHits(around, wider.obstacles) < countObstacleHits(fitted, wider.obstacles)) {
             fitted = around;

@@ -32,17 +32,33 @@ struct RouteInputs
 // The scene bounding rectangles of the entities that meet a region, without
 // the two keyed ones, in a fixed order; called from any thread.
 using EntityRectLookup = std::function<QList<QRectF>(const QRectF& region, const void* a, const void* b)>;
+// The boxes of the connectors' end markers (endMarkerBox) that meet a
+// region, in a fixed order; called from any thread.
+using EndMarkerLookup = std::function<QList<QRectF>(const QRectF& region)>;
+
+// How far the marker drawn at a connector's end reaches out from its slot,
+// and to either side of the line: the glyph is 14 long and 0.35 of that to
+// each side, with its pen.
+constexpr double EndMarkerReach = 16.0;
+constexpr double EndMarkerHalfWidth = 7.0;
+
+// The box the end marker of a connector takes at a slot on a side of its
+// entity: a route through it would read as joining the other connector.
+QRectF endMarkerBox(const QPointF& slot, int side);
 
 // The router of connectors between entities: fed the entities' rectangles
 // (through a lookup) and the ends of a connector (RouteInputs), it answers
 // with routes and side pairs. It knows rectangles, slots and routes only;
 // the canvas gathers the inputs, applies the answers and repaints. All
 // members are const and may be called from several threads at once while
-// the lookup answers alike.
+// the lookups answer alike.
+//
+// Given the end markers of the connectors, a route keeps out of them as it
+// keeps out of the entities (the markers at its own two slots excepted).
 class EdgeRouter
 {
 public:
-    explicit EdgeRouter(EntityRectLookup lookup);
+    explicit EdgeRouter(EntityRectLookup lookup, EndMarkerLookup markers = {});
 
     // The ends, sides and rectangles of a route request between the slots;
     // the obstacles and search region are the caller's.
@@ -68,7 +84,11 @@ public:
 
 private:
     ObstacleSet obstaclesOf(const RouteInputs& inputs) const;
+    // The entities (inset) and the other connectors' end markers that meet
+    // region, as a route keeps out of them.
+    ObstacleSet routeObstaclesIn(const QRectF& region, const RouteInputs& inputs) const;
     EntityRouteRequest requestOf(const RouteInputs& inputs) const;
 
     EntityRectLookup m_lookup;
+    EndMarkerLookup m_markers;
 };

@@ -1,6 +1,7 @@
 #include "common/testmain.h"
 #include "routetestutil.h"
 
+#include "edges/edgerouter.h"
 #include "edges/entityrouter.h"
 #include "edges/sidechoice.h"
 #include "edges/obstacleset.h"
@@ -609,6 +610,53 @@ private Q_SLOTS:
         int hits = 0;
         double cost = 0.0;
         evaluateSidePair(from, to, r.obstacles, fromSide, toSide, &hits, &cost);
+    }
+
+    // Generated layouts whose entities carry the end markers of other
+    // connectors: wherever a clean way exists, the router's route runs
+    // through none of them.
+    void routesKeepOffEndMarkers()
+    {
+        LayoutGenerator gen(20261214);
+        int checked = 0;
+        for (int i = 0; i < 1500; ++i) {
+            const Layout l = gen.layout(12, 900, 700);
+            QList<QRectF> markers;
+            for (const QRectF& r : l.obstacles + QList<QRectF>{l.from, l.to}) {
+                for (int k = gen.below(5); k > 0; --k) {
+                    const int side = gen.below(4);
+                    markers.append(endMarkerBox(gen.slotOn(r, side, l.from), side));
+                }
+            }
+            RouteInputs in;
+            in.valid = true;
+            in.from = l.fromSlot;
+            in.to = l.toSlot;
+            in.fromSide = l.fromSide;
+            in.toSide = l.toSide;
+            in.fromRect = l.from;
+            in.toRect = l.to;
+            auto meeting = [](const QList<QRectF>& rects, const QRectF& region) {
+                QList<QRectF> found;
+                std::copy_if(rects.cbegin(), rects.cend(), std::back_inserter(found),
+                             [&region](const QRectF& r) { return region.intersects(r); });
+                return found;
+            };
+            const EdgeRouter router([&](const QRectF& region, const void*, const void*) { return meeting(l.obstacles, region); },
+                                    [&](const QRectF& region) { return meeting(markers, region); });
+            const Route route = router.routeAround(in);
+            QList<QRectF> others;
+            std::copy_if(markers.cbegin(), markers.cend(), std::back_inserter(others),
+                         [&l](const QRectF& box) { return !box.contains(l.fromSlot) && !box.contains(l.toSlot); });
+            EntityRouteRequest request = requestFor(l);
+            request.obstacles = ObstacleSet(request.obstacles.toList() + others);
+            if (!someCandidateIsClean(request))
+                continue;
+            ++checked;
+            QVERIFY2(countObstacleHits(route, ObstacleSet(others)) == 0,
+                     "layout " + QByteArray::number(i) + ": " + describe(route));
+        }
+        QVERIFY2(checked > 300, qPrintable(QString::number(checked)));
     }
 
     void obstacleSetViews()

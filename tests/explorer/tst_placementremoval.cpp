@@ -10,8 +10,11 @@
 #include "diagram/entityitem.h"
 #include "diagram/erscene.h"
 #include "diagram/singlelinetextitem.h"
+#include "diagram/slotitem.h"
 #include "diagram/textitem.h"
 #include "edges/edgeitem.h"
+#include "edges/edgerouter.h"
+#include "edges/routechecks.h"
 #include "explorer/explorerfilterproxy.h"
 #include "explorer/explorerkinds.h"
 #include "explorer/projecttreemodel.h"
@@ -483,6 +486,40 @@ private slots:
             QVERIFY(!QJsonDocument(saved).toJson().contains(ordersId.toUtf8()));
             QVERIFY(!window->findTreeItem(Table, ordersId));
         }
+    }
+
+    // Two related tables side by side, and between them, a little lower or
+    // higher each time, a third whose parent above draws its end mark on
+    // the third's top side. Delete from model on a parent of the right-hand
+    // table shrinks it, and the line between the two is routed afresh: it
+    // runs past the end mark, never through it.
+    void deleteFromModelKeepsLinesOffEndMarks()
+    {
+        int checked = 0;
+        for (int dy = -40; dy <= 40; dy += 4) {
+            window = std::make_unique<MainWindow>();
+            EntityItem* category = scene()->addTableAt(QPointF(0, 0));
+            EntityItem* product = scene()->addTableAt(QPointF(640, 0));
+            EntityItem* tag = scene()->addTableAt(QPointF(960, 0));
+            EntityItem* item = scene()->addTableAt(QPointF(320, dy));
+            EntityItem* orders = scene()->addTableAt(QPointF(320, dy - 260));
+            EdgeItem* line = scene()->createEdge(category, product, true);
+            EdgeItem* ordered = scene()->createEdge(orders, item, true);
+            scene()->createEdge(tag, product, true);
+            window->syncModelFromScene();
+            scene()->clearSelection();
+            tag->setSelected(true);
+            answerDelete(QStringLiteral("Delete from model"));
+            window->deleteSelection();
+
+            if (line->countEntityCrossings())
+                continue;
+            ++checked;
+            const SlotItem* mark = ordered->toSlot();
+            QVERIFY2(countObstacleHits(line->route(), ObstacleSet({endMarkerBox(mark->scenePos(), mark->side())})) == 0,
+                     qPrintable(QStringLiteral("%1 lower").arg(dy)));
+        }
+        QVERIFY(checked > 15);
     }
 
     void deleteKeyOnTextsAsksTheObjectsQuestion()

@@ -78,9 +78,12 @@ void TestRoutesOffThread::threadsAnswerAsTheEdge()
         rects.append(entity->sceneBoundingRect());
     }
     index.build(keys, rects);
-    const EdgeRouter router([&index](const QRectF& region, const void* a, const void* b) {
-        return index.rectsIn(region, a, b);
-    });
+    // The end markers as they stand, in the scene's order.
+    const QList<QRectF> marks = scene.endMarkersIn(QRectF(-1e6, -1e6, 2e6, 2e6));
+    EntityRectIndex markIndex;
+    markIndex.build(QList<const void*>(marks.size(), nullptr), marks);
+    const EdgeRouter router([&index](const QRectF& region, const void* a, const void* b) { return index.rectsIn(region, a, b); },
+                            [&markIndex](const QRectF& region) { return markIndex.rectsIn(region); });
 
     std::vector<RouteInputs> inputs;
     for (const EdgeItem* edge : edges)
@@ -119,6 +122,13 @@ void TestRoutesOffThread::threadsAnswerAsTheEdge()
         QCOMPARE(edge->countEntityCrossings(), crossing[i] != 0);
         if (edge->route().size() > 4)
             ++aroundSomething;
+    }
+    // Sides chosen move slots, and with them the end markers the routes
+    // above kept out of: they come after.
+    for (size_t i = 0; i < n; ++i) {
+        EdgeItem* edge = edges.at(static_cast<qsizetype>(i));
+        if (!inputs[i].valid)
+            continue;
         edge->chooseBestSides();
         QCOMPARE(edge->fromSlot()->side(), sides[i].fromSide);
         QCOMPARE(edge->toSlot()->side(), sides[i].toSide);
