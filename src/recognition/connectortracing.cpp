@@ -56,12 +56,16 @@ namespace {
 // tells at which boxes they end. A stroke keeps its own direction through
 // a junction where ink goes on straight ahead (a crossing); it turns with
 // the ink where it bends, and divides only where nothing goes on straight.
+// A box's zone reaches this far beyond it: the margin its outline and end
+// marks are kept in. The outline belongs to its box, not to the connectors:
+// otherwise every box reached by a chain of lines would be linked to every
+// other one.
+constexpr double ZoneMargin = 6;
+
 class StrokeFollower
 {
-    // A box's zone reaches this far beyond it: the margin its outline and
-    // end marks are kept in. The box proper lies inside the zone by the
-    // margin and the outline's own width.
-    static constexpr double ZoneMargin = 6;
+    // The box proper lies inside the zone by the margin and the outline's
+    // own width.
     static constexpr double BodyInset = ZoneMargin + 2;
 
 public:
@@ -539,44 +543,83 @@ int connectorGapReachForText(double lineHeight)
     return std::clamp(int(std::lround(0.4 * lineHeight)), ConnectorGapReach, 14);
 }
 
-QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRectF>& boxes, int gapReach)
+namespace {
+
+// Where a pixel lies round a box: in front of one of its sides, or
+// diagonally off one of its corners.
+enum ApproachSlot : int {
+    LeftSide,
+    RightSide,
+    TopSide,
+    BottomSide,
+    TopLeftCorner,
+    TopRightCorner,
+    BottomLeftCorner,
+    BottomRightCorner,
+    ApproachSlots
+};
+
+// A stroke ends at a box when its ink comes within ApproachNear pixels of
+// a side (one less off a corner) and its reach runs out to ApproachFar or
+// farther: only the reach of a stroke that turns or stops farther off
+// does not end it there.
+constexpr int ApproachNear = 8;
+constexpr int ApproachFar = 11;
+// Nearer than any ink comes: an approach nothing has reached yet.
+constexpr int NoApproach = 1 << 20;
+// Pieces of ink with fewer real pixels than this outside the boxes are
+// specks, not connectors.
+constexpr int LeastConnectorInk = 18;
+
+// How one piece of ink comes up to one slot of one box.
+struct Approach
 {
-    QList<RecognizedLink> links;
-    if (mask.isNull() || boxes.isEmpty())
-        return links;
-    const QImage ink = mask.format() == QImage::Format_Grayscale8 ? mask : mask.convertToFormat(QImage::Format_Grayscale8);
-    const int w = ink.width(), h = ink.height();
+    int nearest = NoApproach, farthest = -1;
+    bool ink = false;  // some of it drawn, not only reached
+};
 
-    // Rectangles that connectors close (lines leaving one side of a table
-    // and turning, a line round a word) are no tables: the lines run on
-    // through them, and no connector ends there.
-    {
-        QList<int> kept;
-        QList<QRectF> tables;
-        for (int i = 0; i < boxes.size(); ++i) {
-            if (!closedByLines(ink, boxes.at(i))) {
-                kept.append(i);
-                tables.append(boxes.at(i));
-            }
+using BoxApproaches = std::pair<int, std::array<Approach, ApproachSlots>>;
+
+// The slot round box b that the point lies in, within reach of it, and
+// how far off it lies; -1 inside the box or beyond reach.
+int approachSlot(const QRectF& b, double px, double py, double reach, double& distance)
+{
+    if (px < b.left() - reach || px > b.right() + reach || py < b.top() - reach || py > b.bottom() + reach)
+        return -1;
+    int slot = -1;
+    distance = 0;
+    if (py >= b.top() && py <= b.bottom()) {
+        if (px < b.left()) {
+            slot = LeftSide;
+            distance = b.left() - px;
+        } else if (px > b.right()) {
+            slot = RightSide;
+            distance = px - b.right();
         }
-        if (tables.size() < boxes.size()) {
-            QList<RecognizedLink> found = traceRasterConnectors(ink, tables, gapReach);
-            for (RecognizedLink& link : found) {
-                link.from = kept.at(link.from);
-                link.to = kept.at(link.to);
-            }
-            return found;
+    } else if (px >= b.left() && px <= b.right()) {
+        if (py < b.top()) {
+            slot = TopSide;
+            distance = b.top() - py;
+        } else {
+            slot = BottomSide;
+            distance = py - b.bottom();
         }
+    } else {
+        // Diagonally off a corner: a stroke must come right up to the box
+        // there, as a line ending at the corner does.
+        const bool right = px > b.right(), below = py > b.bottom();
+        slot = TopLeftCorner + (right ? 1 : 0) + (below ? 2 : 0);
+        distance = std::hypot(px - (right ? b.right() : b.left()), py - (below ? b.bottom() : b.top()));
     }
+    return distance > reach ? -1 : slot;
+}
 
-    // The outline belongs to its box, not to the connectors: otherwise every
-    // box reached by a chain of lines would be linked to every other one.
-    std::vector<QRectF> interiors;
-    for (const QRectF& b : boxes)
-        interiors.push_back(QRectF(b.x() - 6, b.y() - 6, b.width() + 12, b.height() + 12));
-    // Pixels inside some interior, borders included, marked once.
-    std::vector<uchar> interiorMask(static_cast<size_t>(w) * h, 0);
-    for (const QRectF& r : interiors) {
+// Pixels inside some box's zone, borders included, marked once.
+std::vector<uchar> zoneMask(const QList<QRectF>& boxes, int w, int h)
+{
+    std::vector<uchar> mask(static_cast<size_t>(w) * h, 0);
+    for (const QRectF& b : boxes) {
+        const QRectF r = b.adjusted(-ZoneMargin, -ZoneMargin, ZoneMargin, ZoneMargin);
         if (r.width() < 0 || r.height() < 0)
             continue;
         const int x0 = std::max(0, static_cast<int>(std::ceil(r.left())));
@@ -584,307 +627,355 @@ QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRec
         const int y0 = std::max(0, static_cast<int>(std::ceil(r.top())));
         const int y1 = std::min(h - 1, static_cast<int>(std::floor(r.bottom())));
         for (int y = y0; y <= y1; ++y)
-            std::fill_n(interiorMask.begin() + static_cast<std::ptrdiff_t>(y) * w + x0, std::max(0, x1 - x0 + 1), uchar(1));
+            std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(y) * w + x0, std::max(0, x1 - x0 + 1), uchar(1));
     }
-    const auto insideInterior = [&](int x, int y) { return interiorMask[static_cast<size_t>(y) * w + x] != 0; };
-    const auto isInk = [&](int x, int y) { return ink.constScanLine(y)[x] == 0; };
+    return mask;
+}
 
-    // Connectors are drawn dashed, or broken by the label written on them:
-    // pieces of one stroke closer than a small gap belong together. The
-    // flood runs over the ink reached along the strokes; only real ink
-    // touches boxes and counts towards a component's size.
-    const std::vector<uchar> reach = grownConnectorInk(ink, interiorMask, gapReach);
-    const auto isReach = [&](int x, int y) { return reach[static_cast<size_t>(y) * w + x] != 0; };
+// One piece of ink flooded over the reach of the strokes.
+struct InkPiece
+{
+    std::vector<QPoint> pixels;  // its real ink
+    std::vector<BoxApproaches> approaches;
+    qint64 count = 0;  // real pixels
+};
 
-    // A stroke ends at a box when it crosses the band in front of one of
-    // the box's sides, from its outer edge up to the box's own zone; a line
-    // running past a side or by a corner does not.
-    struct Approach
+// What the piece's strokes make of the boxes they reach.
+struct PieceReading
+{
+    std::vector<int> touched;  // boxes a stroke ends at, ascending
+    // The way each stroke comes in to its box, and whether a marker is
+    // drawn there.
+    std::vector<std::pair<int, StrokeEnd>> strokeEnds;
+    // The pairs guessed among boxes whose strokes were lost, with the
+    // stroke ends at each of their boxes, read once.
+    std::vector<QPair<int, int>> guessed;
+    QHash<int, std::vector<StrokeEnd>> endsOf;
+    std::vector<QPair<int, int>> pairs;  // the links it makes
+};
+
+// Follows every piece of connector ink in a picture to the boxes it
+// links, among boxes none of which lines close.
+class ConnectorTracer
+{
+public:
+    ConnectorTracer(const QImage& ink, const QList<QRectF>& boxes, int gapReach)
+        : m_ink(ink), m_w(ink.width()), m_h(ink.height()), m_boxes(boxes), m_gapReach(gapReach),
+          m_zones(zoneMask(boxes, m_w, m_h)),
+          // Connectors are drawn dashed, or broken by the label written on
+          // them: pieces of one stroke closer than a small gap belong
+          // together. The flood runs over the ink reached along the
+          // strokes; only real ink touches boxes and counts towards a
+          // piece's size.
+          m_reach(grownConnectorInk(ink, m_zones, gapReach)),
+          m_visited(static_cast<size_t>(m_w) * m_h, 0), m_follower(m_reach, m_w, m_h, boxes, false),
+          // Lines drawn with right angles run along the sides of the boxes
+          // they pass, close by.
+          m_pastSides(m_reach, m_w, m_h, boxes, true)
     {
-        int nearest = 1 << 20, farthest = -1;
-        bool ink = false;  // some of it drawn, not only reached
-    };
-    const int bandNear = 8, bandFar = 11, bandOuter = ConnectorTouchReach;
+    }
 
-    // The component of every pixel flooded, from 1.
-    std::vector<int> visited(static_cast<size_t>(w) * h, 0);
-    int component = 0;
-    const StrokeFollower follower(reach, w, h, boxes, false);
-    // Lines drawn with right angles run along the sides of the boxes they
-    // pass, close by.
-    const StrokeFollower pastSides(reach, w, h, boxes, true);
-    std::deque<QPoint> queue;
-    std::vector<QPoint> pixels;  // the real ink of the component being flooded
-    std::vector<int> apartSeen;  // for inkJoinsApart
-    int apartMark = 0;
-    QHash<QPair<int, int>, int> linked;  // the index of each pair's link
-    // How many pieces of ink made each link, and the pieces joining just
-    // two boxes.
-    QHash<QPair<int, int>, int> makers;
-    std::vector<LoneLink> lone;
-    MarkedEnds ends;
-    static const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
-    static const int dy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (!isInk(x, y) || visited[static_cast<size_t>(y) * w + x] || insideInterior(x, y))
-                continue;
-            visited[static_cast<size_t>(y) * w + x] = ++component;
-            queue.clear();
-            queue.push_back(QPoint(x, y));
-            pixels.clear();
-            // Per box and side (left, right, top, bottom, then the corners).
-            std::vector<std::pair<int, std::array<Approach, 8>>> approaches;
-            qint64 count = 0;
-            while (!queue.empty()) {
-                const QPoint p = queue.front();
-                queue.pop_front();
-                const bool real = isInk(p.x(), p.y());
-                count += real;
-                if (real)
-                    pixels.push_back(p);
-                // The reach of a stroke counts towards its approach: the
-                // last dash of a dashed line may stop short of the box.
-                for (int i = 0; i < boxes.size(); ++i) {
-                    const QRectF& b = boxes.at(i);
-                    const double px = p.x(), py = p.y();
-                    if (px < b.left() - bandOuter || px > b.right() + bandOuter || py < b.top() - bandOuter
-                        || py > b.bottom() + bandOuter)
-                        continue;
-                    int side = -1;
-                    double distance = 0;
-                    if (py >= b.top() && py <= b.bottom()) {
-                        if (px < b.left()) {
-                            side = 0;
-                            distance = b.left() - px;
-                        } else if (px > b.right()) {
-                            side = 1;
-                            distance = px - b.right();
-                        }
-                    } else if (px >= b.left() && px <= b.right()) {
-                        if (py < b.top()) {
-                            side = 2;
-                            distance = b.top() - py;
-                        } else {
-                            side = 3;
-                            distance = py - b.bottom();
-                        }
-                    } else {
-                        // Diagonally off a corner: the corners are slots
-                        // 4 to 7, and a stroke must come right up to the
-                        // box there, as a line ending at the corner does.
-                        const bool right = px > b.right(), below = py > b.bottom();
-                        side = 4 + (right ? 1 : 0) + (below ? 2 : 0);
-                        distance = std::hypot(px - (right ? b.right() : b.left()), py - (below ? b.bottom() : b.top()));
-                    }
-                    if (side < 0 || distance > bandOuter)
-                        continue;
-                    auto entry = std::find_if(approaches.begin(), approaches.end(),
-                                              [i](const auto& e) { return e.first == i; });
-                    if (entry == approaches.end()) {
-                        approaches.push_back({i, {}});
-                        entry = approaches.end() - 1;
-                    }
-                    Approach& a = entry->second[static_cast<size_t>(side)];
-                    const int d = int(std::lround(distance));
-                    a.nearest = std::min(a.nearest, d);
-                    a.farthest = std::max(a.farthest, d);
-                    a.ink = a.ink || real;
-                }
-                for (int k = 0; k < 8; ++k) {
-                    const int nx = p.x() + dx[k], ny = p.y() + dy[k];
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                        continue;
-                    int& seen = visited[static_cast<size_t>(ny) * w + nx];
-                    if (seen || !isReach(nx, ny) || insideInterior(nx, ny))
-                        continue;
-                    seen = component;
-                    queue.push_back(QPoint(nx, ny));
-                }
-            }
-            if (count < 18)
-                continue;
-            std::vector<int> touched;
-            for (const auto& entry : approaches) {
-                bool ends = false;
-                for (size_t side = 0; side < entry.second.size(); ++side) {
-                    const Approach& a = entry.second[side];
-                    // Only the reach of a stroke that turns or stops
-                    // farther off does not end it at the box.
-                    ends = ends || (a.ink && a.nearest <= (side < 4 ? bandNear : bandNear - 1) && a.farthest >= bandFar);
-                }
-                if (ends)
-                    touched.push_back(entry.first);
-            }
-            std::sort(touched.begin(), touched.end());
-            // The way each stroke comes in to its box, and whether a
-            // marker is drawn there.
-            std::vector<std::pair<int, StrokeEnd>> strokeEnds;
-            // The pairs guessed among boxes whose strokes were lost, with
-            // the stroke ends at each of their boxes, read once.
-            std::vector<QPair<int, int>> guessed;
-            QHash<int, std::vector<StrokeEnd>> endsOf;
-            for (const int box : touched) {
-                StrokeEnd end;
-                if (loneStrokeEnd(pixels, boxes.at(box), double(gapReach) / ConnectorGapReach, end))
-                    strokeEnds.push_back({box, end});
-            }
-            // Ink reaching two boxes joins them; where it reaches more, the
-            // strokes are followed through their crossings to the box at
-            // which each ends.
-            std::vector<QPair<int, int>> pairs;
-            for (size_t a = 0; a < touched.size(); ++a)
-                for (size_t b = a + 1; b < touched.size(); ++b)
-                    pairs.push_back(QPair<int, int>(touched[a], touched[b]));
-            if (touched.size() > 2) {
-                std::vector<QPair<int, int>> followed;
-                for (const int a : touched)
-                    for (const int b : follower.partners(a, visited, component))
-                        if (std::binary_search(touched.begin(), touched.end(), b))
-                            followed.push_back(QPair<int, int>(std::min(a, b), std::max(a, b)));
-                // Boxes whose strokes could not be followed anywhere keep
-                // what the ink joins them to among themselves.
-                const auto lost = [&](int box) {
-                    return std::none_of(followed.begin(), followed.end(), [box](const QPair<int, int>& p) {
-                        return p.first == box || p.second == box;
-                    });
-                };
-                // Unless the ways their strokes come in to them rule the
-                // pair out.
-                const auto endAt = [&strokeEnds](int box) -> const StrokeEnd* {
-                    for (const auto& end : strokeEnds)
-                        if (end.first == box)
-                            return &end.second;
-                    return nullptr;
-                };
-                std::vector<QPair<int, int>> kept;
-                for (const QPair<int, int>& pair : pairs)
-                    if (lost(pair.first) && lost(pair.second)
-                        && mayJoin(endAt(pair.first), endAt(pair.second)))
-                        kept.push_back(pair);
-                // Of those, only the pairs that the ends of their strokes
-                // lead to: where several boxes lose their strokes in one
-                // piece of ink, each pair of them is mostly not joined.
-                for (const QPair<int, int>& pair : kept)
-                    for (const int box : {pair.first, pair.second})
-                        if (!endsOf.contains(box))
-                            endsOf.insert(box, strokeEndsAt(pixels, boxes.at(box), double(gapReach) / ConnectorGapReach));
-                if (kept.size() > 1)
-                    kept = pairsStrokesLeadTo(kept, endsOf, boxes);
-                guessed = kept;
-                followed.insert(followed.end(), kept.begin(), kept.end());
-                std::sort(followed.begin(), followed.end());
-                followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
-                // A pair is kept only when its ink runs from one box to the
-                // other without coming up to a third: strokes that meet at a
-                // third box (several connectors ending at one place on it)
-                // each end there.
-                std::vector<QPair<int, int>> apart;
-                for (const QPair<int, int>& pair : followed)
-                    if (inkJoinsApart(visited, w, h, component, boxes, touched, pair.first, pair.second, apartSeen,
-                                      ++apartMark))
-                        apart.push_back(pair);
-                pairs = apart;
-            }
-            // Connectors drawn with right angles are told apart by their
-            // strokes, through crossings and the words written on them.
-            if (!touched.empty()) {
-                const RightAngledLinks strokes = traceRightAngledConnectors(pixels, boxes, gapReach);
-                // Only when the strokes account for nearly every box the
-                // ink reaches: a curve that merely runs straight for a while
-                // leaves some of its boxes unjoined. The few they leave keep
-                // what the ink was followed to.
-                const auto joined = [&strokes](int box) {
-                    return std::any_of(strokes.pairs.begin(), strokes.pairs.end(),
-                                       [box](const QPair<int, int>& p) { return p.first == box || p.second == box; })
-                        || std::find(strokes.undecided.begin(), strokes.undecided.end(), box) != strokes.undecided.end();
-                };
-                const auto unjoined = std::count_if(touched.begin(), touched.end(), [&joined](int box) { return !joined(box); });
-                if (strokes.rightAngled && unjoined * 4 <= qint64(touched.size())) {
-                    // A pair the ink was followed to is kept where the
-                    // strokes, followed on past the sides of boxes they run
-                    // along, still lead from one box to the other.
-                    QHash<int, std::vector<int>> pastPartners;
-                    const auto followedPast = [&](const QPair<int, int>& pair) {
-                        for (const auto& [a, b] : {std::pair(pair.first, pair.second), std::pair(pair.second, pair.first)}) {
-                            if (!pastPartners.contains(a))
-                                pastPartners.insert(a, pastSides.partners(a, visited, component));
-                            const std::vector<int>& found = pastPartners[a];
-                            if (std::binary_search(found.begin(), found.end(), b))
-                                return true;
-                        }
-                        return false;
-                    };
-                    // Strokes that join more than two boxes (where lines
-                    // branch or run into one another) link none of them: a
-                    // guess there would mostly invent links.
-                    // Nor a guess whose stroke ends the ink joins only by a
-                    // way round through the lanes of other lines.
-                    // Each stroke end at a box is one connector: a box the
-                    // strokes left unjoined takes no more guesses than it
-                    // has ends, the most direct first.
-                    std::vector<QPair<int, int>> byStrokes = strokes.pairs;
-                    std::vector<std::pair<double, QPair<int, int>>> guesses;
-                    for (const QPair<int, int>& pair : pairs) {
-                        if (joined(pair.first) && joined(pair.second))
-                            continue;
-                        if (std::find(guessed.begin(), guessed.end(), pair) == guessed.end()) {
-                            if (touched.size() <= 2 || followedPast(pair))
-                                byStrokes.push_back(pair);
-                            continue;
-                        }
-                        const double stretch = inkWayStretch(visited, w, h, component, endsOf.value(pair.first),
-                                                             endsOf.value(pair.second), RightAngledGuessStretch);
-                        if (stretch < RightAngledGuessStretch)
-                            guesses.push_back({stretch, pair});
-                    }
-                    std::stable_sort(guesses.begin(), guesses.end(),
-                                     [](const auto& a, const auto& b) { return a.first < b.first; });
-                    QHash<int, int> taken;
-                    const auto open = [&](int box) {
-                        return joined(box) || taken.value(box) < std::max(1, int(endsOf.value(box).size()));
-                    };
-                    // What the strokes lead to is no guess; only the
-                    // guesses taken here are.
-                    guessed.clear();
-                    for (const auto& guess : guesses) {
-                        if (!open(guess.second.first) || !open(guess.second.second))
-                            continue;
-                        ++taken[guess.second.first];
-                        ++taken[guess.second.second];
-                        byStrokes.push_back(guess.second);
-                        guessed.push_back(guess.second);
-                    }
-                    pairs = byStrokes;
-                }
-            }
-            for (const auto& end : strokeEnds) {
-                ends.counted += 1;
-                ends.marked += !end.second.plain;
-                for (const QPair<int, int>& key : pairs)
-                    if (end.second.plain && (key.first == end.first || key.second == end.first))
-                        ends.plainLinks.insert(key);
-            }
-            if (touched.size() == 2 && pairs.size() == 1 && strokeEnds.size() == 2)
-                lone.push_back({pairs.front(), {strokeEnds[0].second, strokeEnds[1].second}});
-            for (const QPair<int, int>& key : pairs) {
-                ++makers[key];
-                const bool guess = std::find(guessed.begin(), guessed.end(), key) != guessed.end();
-                if (linked.contains(key)) {
-                    // Followed once, the link is no guess.
-                    if (!guess)
-                        links[linked.value(key)].guessed = false;
+    QList<RecognizedLink> trace()
+    {
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x) {
+                if (!isInk(x, y) || m_visited[at(x, y)] || m_zones[at(x, y)])
                     continue;
+                m_visited[at(x, y)] = ++m_component;
+                const InkPiece piece = flood(QPoint(x, y));
+                if (piece.count < LeastConnectorInk)
+                    continue;
+                record(read(piece));
+            }
+        joinLinesUnderBoxes(m_links, m_lone, m_ends, m_makers, m_boxes);
+        return m_links;
+    }
+
+private:
+    size_t at(int x, int y) const { return static_cast<size_t>(y) * m_w + x; }
+    bool isInk(int x, int y) const { return m_ink.constScanLine(y)[x] == 0; }
+    double endScale() const { return double(m_gapReach) / ConnectorGapReach; }
+
+    // Floods the piece of ink from start (already marked), noting how it
+    // comes up to the boxes. The reach of a stroke counts towards its
+    // approach: the last dash of a dashed line may stop short of the box.
+    InkPiece flood(QPoint start)
+    {
+        static const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+        static const int dy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+        InkPiece piece;
+        m_queue.clear();
+        m_queue.push_back(start);
+        while (!m_queue.empty()) {
+            const QPoint p = m_queue.front();
+            m_queue.pop_front();
+            const bool real = isInk(p.x(), p.y());
+            piece.count += real;
+            if (real)
+                piece.pixels.push_back(p);
+            for (int i = 0; i < m_boxes.size(); ++i) {
+                double distance = 0;
+                const int slot = approachSlot(m_boxes.at(i), p.x(), p.y(), ConnectorTouchReach, distance);
+                if (slot < 0)
+                    continue;
+                auto entry = std::find_if(piece.approaches.begin(), piece.approaches.end(),
+                                          [i](const BoxApproaches& e) { return e.first == i; });
+                if (entry == piece.approaches.end()) {
+                    piece.approaches.push_back({i, {}});
+                    entry = piece.approaches.end() - 1;
                 }
-                linked.insert(key, int(links.size()));
-                RecognizedLink link;
-                link.from = key.first;
-                link.to = key.second;
-                link.guessed = guess;
-                links.append(link);
+                Approach& a = entry->second[static_cast<size_t>(slot)];
+                const int d = int(std::lround(distance));
+                a.nearest = std::min(a.nearest, d);
+                a.farthest = std::max(a.farthest, d);
+                a.ink = a.ink || real;
+            }
+            for (int k = 0; k < 8; ++k) {
+                const int nx = p.x() + dx[k], ny = p.y() + dy[k];
+                if (nx < 0 || ny < 0 || nx >= m_w || ny >= m_h)
+                    continue;
+                int& seen = m_visited[at(nx, ny)];
+                if (seen || !m_reach[at(nx, ny)] || m_zones[at(nx, ny)])
+                    continue;
+                seen = m_component;
+                m_queue.push_back(QPoint(nx, ny));
             }
         }
+        return piece;
     }
-    joinLinesUnderBoxes(links, lone, ends, makers, boxes);
+
+    static std::vector<int> touchedBoxes(const std::vector<BoxApproaches>& approaches)
+    {
+        std::vector<int> touched;
+        for (const auto& entry : approaches) {
+            bool ends = false;
+            for (size_t slot = 0; slot < entry.second.size(); ++slot) {
+                const Approach& a = entry.second[slot];
+                const int near = slot < TopLeftCorner ? ApproachNear : ApproachNear - 1;
+                ends = ends || (a.ink && a.nearest <= near && a.farthest >= ApproachFar);
+            }
+            if (ends)
+                touched.push_back(entry.first);
+        }
+        std::sort(touched.begin(), touched.end());
+        return touched;
+    }
+
+    PieceReading read(const InkPiece& piece)
+    {
+        PieceReading r;
+        r.touched = touchedBoxes(piece.approaches);
+        for (const int box : r.touched) {
+            StrokeEnd end;
+            if (loneStrokeEnd(piece.pixels, m_boxes.at(box), endScale(), end))
+                r.strokeEnds.push_back({box, end});
+        }
+        // Ink reaching two boxes joins them; where it reaches more, the
+        // strokes are followed through their crossings to the box at which
+        // each ends.
+        for (size_t a = 0; a < r.touched.size(); ++a)
+            for (size_t b = a + 1; b < r.touched.size(); ++b)
+                r.pairs.push_back(QPair<int, int>(r.touched[a], r.touched[b]));
+        if (r.touched.size() > 2)
+            followThroughCrossings(piece, r);
+        // Connectors drawn with right angles are told apart by their
+        // strokes, through crossings and the words written on them.
+        if (!r.touched.empty())
+            splitRightAngled(piece, r);
+        return r;
+    }
+
+    void followThroughCrossings(const InkPiece& piece, PieceReading& r)
+    {
+        std::vector<QPair<int, int>> followed;
+        for (const int a : r.touched)
+            for (const int b : m_follower.partners(a, m_visited, m_component))
+                if (std::binary_search(r.touched.begin(), r.touched.end(), b))
+                    followed.push_back(QPair<int, int>(std::min(a, b), std::max(a, b)));
+        // Boxes whose strokes could not be followed anywhere keep what the
+        // ink joins them to among themselves.
+        const auto lost = [&](int box) {
+            return std::none_of(followed.begin(), followed.end(),
+                                [box](const QPair<int, int>& p) { return p.first == box || p.second == box; });
+        };
+        // Unless the ways their strokes come in to them rule the pair out.
+        const auto endAt = [&r](int box) -> const StrokeEnd* {
+            for (const auto& end : r.strokeEnds)
+                if (end.first == box)
+                    return &end.second;
+            return nullptr;
+        };
+        std::vector<QPair<int, int>> kept;
+        for (const QPair<int, int>& pair : r.pairs)
+            if (lost(pair.first) && lost(pair.second) && mayJoin(endAt(pair.first), endAt(pair.second)))
+                kept.push_back(pair);
+        // Of those, only the pairs that the ends of their strokes lead to:
+        // where several boxes lose their strokes in one piece of ink, each
+        // pair of them is mostly not joined.
+        for (const QPair<int, int>& pair : kept)
+            for (const int box : {pair.first, pair.second})
+                if (!r.endsOf.contains(box))
+                    r.endsOf.insert(box, strokeEndsAt(piece.pixels, m_boxes.at(box), endScale()));
+        if (kept.size() > 1)
+            kept = pairsStrokesLeadTo(kept, r.endsOf, m_boxes);
+        r.guessed = kept;
+        followed.insert(followed.end(), kept.begin(), kept.end());
+        std::sort(followed.begin(), followed.end());
+        followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
+        // A pair is kept only when its ink runs from one box to the other
+        // without coming up to a third: strokes that meet at a third box
+        // (several connectors ending at one place on it) each end there.
+        std::vector<QPair<int, int>> apart;
+        for (const QPair<int, int>& pair : followed)
+            if (inkJoinsApart(m_visited, m_w, m_h, m_component, m_boxes, r.touched, pair.first, pair.second,
+                              m_apartSeen, ++m_apartMark))
+                apart.push_back(pair);
+        r.pairs = apart;
+    }
+
+    void splitRightAngled(const InkPiece& piece, PieceReading& r)
+    {
+        const RightAngledLinks strokes = traceRightAngledConnectors(piece.pixels, m_boxes, m_gapReach);
+        // Only when the strokes account for nearly every box the ink
+        // reaches: a curve that merely runs straight for a while leaves
+        // some of its boxes unjoined. The few they leave keep what the ink
+        // was followed to.
+        const auto joined = [&strokes](int box) {
+            return std::any_of(strokes.pairs.begin(), strokes.pairs.end(),
+                               [box](const QPair<int, int>& p) { return p.first == box || p.second == box; })
+                || std::find(strokes.undecided.begin(), strokes.undecided.end(), box) != strokes.undecided.end();
+        };
+        const auto unjoined = std::count_if(r.touched.begin(), r.touched.end(), [&joined](int box) { return !joined(box); });
+        if (!strokes.rightAngled || unjoined * 4 > qint64(r.touched.size()))
+            return;
+        // A pair the ink was followed to is kept where the strokes,
+        // followed on past the sides of boxes they run along, still lead
+        // from one box to the other.
+        QHash<int, std::vector<int>> pastPartners;
+        const auto followedPast = [&](const QPair<int, int>& pair) {
+            for (const auto& [a, b] : {std::pair(pair.first, pair.second), std::pair(pair.second, pair.first)}) {
+                if (!pastPartners.contains(a))
+                    pastPartners.insert(a, m_pastSides.partners(a, m_visited, m_component));
+                const std::vector<int>& found = pastPartners[a];
+                if (std::binary_search(found.begin(), found.end(), b))
+                    return true;
+            }
+            return false;
+        };
+        // Strokes that join more than two boxes (where lines branch or run
+        // into one another) link none of them: a guess there would mostly
+        // invent links. Nor a guess whose stroke ends the ink joins only by
+        // a way round through the lanes of other lines. Each stroke end at
+        // a box is one connector: a box the strokes left unjoined takes no
+        // more guesses than it has ends, the most direct first.
+        std::vector<QPair<int, int>> byStrokes = strokes.pairs;
+        std::vector<std::pair<double, QPair<int, int>>> guesses;
+        for (const QPair<int, int>& pair : r.pairs) {
+            if (joined(pair.first) && joined(pair.second))
+                continue;
+            if (std::find(r.guessed.begin(), r.guessed.end(), pair) == r.guessed.end()) {
+                if (r.touched.size() <= 2 || followedPast(pair))
+                    byStrokes.push_back(pair);
+                continue;
+            }
+            const double stretch = inkWayStretch(m_visited, m_w, m_h, m_component, r.endsOf.value(pair.first),
+                                                 r.endsOf.value(pair.second), RightAngledGuessStretch);
+            if (stretch < RightAngledGuessStretch)
+                guesses.push_back({stretch, pair});
+        }
+        std::stable_sort(guesses.begin(), guesses.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QHash<int, int> taken;
+        const auto open = [&](int box) {
+            return joined(box) || taken.value(box) < std::max(1, int(r.endsOf.value(box).size()));
+        };
+        // What the strokes lead to is no guess; only the guesses taken here
+        // are.
+        r.guessed.clear();
+        for (const auto& guess : guesses) {
+            if (!open(guess.second.first) || !open(guess.second.second))
+                continue;
+            ++taken[guess.second.first];
+            ++taken[guess.second.second];
+            byStrokes.push_back(guess.second);
+            r.guessed.push_back(guess.second);
+        }
+        r.pairs = byStrokes;
+    }
+
+    void record(const PieceReading& r)
+    {
+        for (const auto& end : r.strokeEnds) {
+            m_ends.counted += 1;
+            m_ends.marked += !end.second.plain;
+            for (const QPair<int, int>& key : r.pairs)
+                if (end.second.plain && (key.first == end.first || key.second == end.first))
+                    m_ends.plainLinks.insert(key);
+        }
+        if (r.touched.size() == 2 && r.pairs.size() == 1 && r.strokeEnds.size() == 2)
+            m_lone.push_back({r.pairs.front(), {r.strokeEnds[0].second, r.strokeEnds[1].second}});
+        for (const QPair<int, int>& key : r.pairs) {
+            ++m_makers[key];
+            const bool guess = std::find(r.guessed.begin(), r.guessed.end(), key) != r.guessed.end();
+            if (m_linked.contains(key)) {
+                // Followed once, the link is no guess.
+                if (!guess)
+                    m_links[m_linked.value(key)].guessed = false;
+                continue;
+            }
+            m_linked.insert(key, int(m_links.size()));
+            RecognizedLink link;
+            link.from = key.first;
+            link.to = key.second;
+            link.guessed = guess;
+            m_links.append(link);
+        }
+    }
+
+    const QImage& m_ink;
+    const int m_w, m_h;
+    const QList<QRectF>& m_boxes;
+    const int m_gapReach;
+    const std::vector<uchar> m_zones;
+    const std::vector<uchar> m_reach;
+    std::vector<int> m_visited;  // the piece of every pixel flooded, from 1
+    int m_component = 0;
+    const StrokeFollower m_follower;
+    const StrokeFollower m_pastSides;
+    std::deque<QPoint> m_queue;
+    std::vector<int> m_apartSeen;  // for inkJoinsApart
+    int m_apartMark = 0;
+    QList<RecognizedLink> m_links;
+    QHash<QPair<int, int>, int> m_linked;  // the index of each pair's link
+    // How many pieces of ink made each link, and the pieces joining just
+    // two boxes.
+    QHash<QPair<int, int>, int> m_makers;
+    std::vector<LoneLink> m_lone;
+    MarkedEnds m_ends;
+};
+
+} // namespace
+
+QList<RecognizedLink> traceRasterConnectors(const QImage& mask, const QList<QRectF>& boxes, int gapReach)
+{
+    if (mask.isNull() || boxes.isEmpty())
+        return {};
+    const QImage ink = mask.format() == QImage::Format_Grayscale8 ? mask : mask.convertToFormat(QImage::Format_Grayscale8);
+    // Rectangles that connectors close (lines leaving one side of a table
+    // and turning, a line round a word) are no tables: the lines run on
+    // through them, and no connector ends there.
+    QList<int> kept;
+    QList<QRectF> tables;
+    for (int i = 0; i < boxes.size(); ++i)
+        if (!closedByLines(ink, boxes.at(i))) {
+            kept.append(i);
+            tables.append(boxes.at(i));
+        }
+    if (tables.isEmpty())
+        return {};
+    QList<RecognizedLink> links = ConnectorTracer(ink, tables, gapReach).trace();
+    for (RecognizedLink& link : links) {
+        link.from = kept.at(link.from);
+        link.to = kept.at(link.to);
+    }
     return links;
 }
