@@ -1,7 +1,6 @@
 #include "recognition/diagramrecognition.h"
 
 #include "interchange/importsummary.h"
-#include "model/eventpump.h"
 #include "model/diagramjson.h"
 #include "model/filelimits.h"
 #include "model/jsonfields.h"
@@ -41,13 +40,14 @@ double centreDistance(QPointF a, QPointF b)
 // Fills the text that the drawing did not carry as text elements from the
 // rendering, entity by entity.
 void recognizeMissingSvgText(QList<RecognizedEntity>& entities, const QImage& rendering, const QRectF& viewBox,
-                             const QStringList& families)
+                             const QStringList& families, const RecognitionProgress& progress)
 {
     const QImage binarised = thresholdImage(rendering);
     const double rx = double(binarised.width()) / rendering.width();
     const double ry = double(binarised.height()) / rendering.height();
     GlyphTemplateCache cache;
     cache.families = families;
+    cache.progress = progress;
     // A region more ink than paper (shapes drawn over one another, filled
     // bands) holds no line of text, and matching letters in it is slow.
     const auto mostlyInk = [&](const QRectF& region) {
@@ -81,7 +81,7 @@ void recognizeMissingSvgText(QList<RecognizedEntity>& entities, const QImage& re
         if (entity.attributes.isEmpty() && entity.rows.isEmpty() && !mostlyInk(entity.box)) {
             const QRect r = mapBoxToImageRect(entity.box, rendering, viewBox, 3);
             const QRectF rb(r.left() * rx, r.top() * ry, r.width() * rx, r.height() * ry);
-            QList<RecognizedText> runs = recognizeBoxesText({rb}, binarised, families);
+            QList<RecognizedText> runs = recognizeBoxesText({rb}, binarised, families, QImage(), progress);
             QList<RecognizedEntity> single{entity};
             single[0].box = rb;
             buildEntitiesFromText(single, runs);
@@ -104,7 +104,8 @@ void recognizeMissingSvgText(QList<RecognizedEntity>& entities, const QImage& re
             }
         }
         entity.attributesSynthesized = entity.attributes.isEmpty();
-        eventpump::step();
+        if (progress)
+            progress();
     }
 }
 
@@ -522,7 +523,8 @@ QJsonObject buildErJson(const RecognizedDiagram& diagram)
     return document;
 }
 
-RecognizedDiagram recognizeDiagram(const QString& path, QString* error, const QStringList& families)
+RecognizedDiagram recognizeDiagram(const QString& path, QString* error, const QStringList& families,
+                                   const RecognitionProgress& progress)
 {
     RecognizedDiagram result;
     if (isSvgPath(path)) {
@@ -550,8 +552,8 @@ RecognizedDiagram recognizeDiagram(const QString& path, QString* error, const QS
         if (read && !drawn.entities.isEmpty()) {
             result = drawn;
             if (!rendering.isNull())
-                recognizeMissingSvgText(result.entities, rendering, viewBox, families);
-        } else if (QString refusal; rendering.isNull() || !recognizeRasterDiagram(rendering, result, families, &refusal)) {
+                recognizeMissingSvgText(result.entities, rendering, viewBox, families, progress);
+        } else if (QString refusal; rendering.isNull() || !recognizeRasterDiagram(rendering, result, families, &refusal, progress)) {
             setError(error, refusal.isEmpty() ? QStringLiteral("Could not read shapes from the SVG.") : refusal);
             return RecognizedDiagram();
         } else {
@@ -565,7 +567,7 @@ RecognizedDiagram recognizeDiagram(const QString& path, QString* error, const QS
     if (image.isNull())
         return result;
     QString refusal;
-    if (!recognizeRasterDiagram(image, result, families, &refusal)) {
+    if (!recognizeRasterDiagram(image, result, families, &refusal, progress)) {
         setError(error, refusal.isEmpty() ? QStringLiteral("No rectangular entities were found in the image.") : refusal);
         return RecognizedDiagram();
     }

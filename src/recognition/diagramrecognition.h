@@ -36,8 +36,10 @@ QImage loadRecognitionImage(const QString& path, QString* error = nullptr);
 
 // Entities, their text and the oriented links of the picture at path; an
 // empty result with one sentence in error when nothing could be read.
+// progress, when given, is called now and then while the picture is read.
 RecognizedDiagram recognizeDiagram(const QString& path, QString* error = nullptr,
-                                   const QStringList& families = defaultGlyphFamilies());
+                                   const QStringList& families = defaultGlyphFamilies(),
+                                   const RecognitionProgress& progress = {});
 
 // Renderings of SVG drawings for reading their text keep within these.
 constexpr double MaxSvgRenderSide = 7200;

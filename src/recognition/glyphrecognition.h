@@ -7,6 +7,7 @@
 
 #include <QChar>
 
+#include <functional>
 #include <vector>
 
 #include <QHash>
@@ -57,9 +58,15 @@ bool isLigatureGlyph(QChar c);
 
 // Templates of every family, grouped by family in the given order, kept
 // per letter height.
+// Called now and then while a picture is read (after each line of text),
+// so that a caller on the GUI thread may keep its busy indicator turning;
+// the reading itself never runs the event loop.
+using RecognitionProgress = std::function<void()>;
+
 struct GlyphTemplateCache
 {
     QStringList families = defaultGlyphFamilies();
+    RecognitionProgress progress;  // may be empty
     int builds = 0;  // how often a list was built
 
     // Templates whose tall letters (or, with xHeight, whose small letters)
@@ -107,7 +114,7 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
 // is read from its own threshold of grey instead of from the mask.
 QList<RecognizedText> recognizeBoxesText(const QList<QRectF>& boxes, const QImage& binarised,
                                          const QStringList& families = defaultGlyphFamilies(),
-                                         const QImage& grey = QImage());
+                                         const QImage& grey = QImage(), const RecognitionProgress& progress = {});
 // ... with templates from a cache the caller keeps.
 QList<RecognizedText> recognizeBoxesText(const QList<QRectF>& boxes, const QImage& binarised,
                                          GlyphTemplateCache& cache, const QImage& grey = QImage());

@@ -4,7 +4,6 @@
 
 #include "recognition/glyphrecognition.h"
 
-#include "model/eventpump.h"
 #include "recognition/recognitiongeometry.h"
 
 #include <algorithm>
@@ -633,10 +632,12 @@ QImage binarizeTextLine(const QImage& grey, const QRect& rect, double depth)
 }
 
 QList<RecognizedText> recognizeBoxesText(const QList<QRectF>& boxes, const QImage& binarised,
-                                         const QStringList& families, const QImage& grey)
+                                         const QStringList& families, const QImage& grey,
+                                         const RecognitionProgress& progress)
 {
     GlyphTemplateCache cache;
     cache.families = families;
+    cache.progress = progress;
     return recognizeBoxesText(boxes, binarised, cache, grey);
 }
 
@@ -675,7 +676,8 @@ QList<RecognizedText> recognizeBoxesText(const QList<QRectF>& boxes, const QImag
                 runs.append({QRectF(inner.left(), inner.top() + lines[k].first, inner.width(),
                                     lines[k].second - lines[k].first),
                              text});
-                eventpump::step();
+                if (cache.progress)
+                    cache.progress();
             }
         }
     }

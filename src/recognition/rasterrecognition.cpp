@@ -835,7 +835,7 @@ bool isLabelChip(const RecognizedEntity& entity, const QRectF& box, const QList<
 } // namespace
 
 bool recognizeRasterDiagram(const QImage& image, RecognizedDiagram& result, const QStringList& families,
-                            QString* refusal)
+                            QString* refusal, const RecognitionProgress& progress)
 {
     if (image.isNull())
         return false;
@@ -917,6 +917,7 @@ bool recognizeRasterDiagram(const QImage& image, RecognizedDiagram& result, cons
     }
     GlyphTemplateCache cache;
     cache.families = families;
+    cache.progress = progress;
     QList<RecognizedText> runs = full.isNull() ? recognizeBoxesText(boxes, ink, cache, smooth)
                                                      : readTextAtFullSize(full, smooth.size(), boxes, threshold, cache);
     full = QImage();

@@ -26,8 +26,10 @@ QSize rasterProcessingSize(const QSize& size);
 // least one box was found. More boxes than a diagram may hold
 // (filelimits::MaxEntities) are not read on: result stays empty, false
 // comes back and refusal (may be null) receives the limit's sentence.
+// progress, when given, is called now and then while text is read.
 bool recognizeRasterDiagram(const QImage& image, RecognizedDiagram& result,
-                            const QStringList& families = defaultGlyphFamilies(), QString* refusal = nullptr);
+                            const QStringList& families = defaultGlyphFamilies(), QString* refusal = nullptr,
+                            const RecognitionProgress& progress = {});
 
 // Text of the boxes (in the coordinates of a reduced picture of size
 // reduced) read from the grey picture at its own size, one crop per box
