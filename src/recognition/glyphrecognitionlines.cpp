@@ -91,8 +91,44 @@ T median(std::vector<T> values)
     return values[values.size() / 2];
 }
 
+// A stem the line's letters told to be a capital I or a small l by its
+// height: every face draws the l as tall as its ascenders (b, d, h, k) and
+// the I as low as its flat-topped capitals. They stand in the text read
+// until the ambiguous letters are settled.
+constexpr char16_t StemToldI = 0xE0A0;
+constexpr char16_t StemToldL = 0xE0A1;
+
+bool isAmbiguousStem(QChar c)
+{
+    return c == QLatin1Char('I') || c == QLatin1Char('l');
+}
+
+// A stem whose height told nothing, inside a word that has small letters,
+// is a capital I where a small l begins no word and stands in almost none:
+// starting a word before m, n or t ("Image", "Int", "Item"),
+// before an n ("isInternal"), and after a consonant before a d that ends
+// the word or before "tem" ("tagId", "orderId", "TagItem"). Otherwise it
+// stays as read.
+bool stemIsCapitalByContext(const QString& text, int k, int wordStart, int wordEnd)
+{
+    if (k + 1 >= wordEnd)
+        return false;
+    const QChar next = text.at(k + 1);
+    if (k == wordStart)
+        return QStringLiteral("mnt").contains(next);
+    const QChar previous = text.at(k - 1);
+    if (!previous.isLower())
+        return false;
+    if (next == QLatin1Char('n'))
+        return true;
+    const bool afterConsonant = !QStringLiteral("aeioul").contains(previous);
+    return afterConsonant
+        && ((next == QLatin1Char('d') && k + 2 == wordEnd) || text.mid(k + 1, 3) == QLatin1String("tem"));
+}
+
 // I and l look alike in most sans faces: inside a word of capitals it is
-// an I, inside a word of small letters an l.
+// an I, inside a word of small letters an l, unless its height or its
+// place in the word tells otherwise.
 QString settleAmbiguousLetters(QString text)
 {
     // 0 and 6 look like o in many faces: between small letters they are.
@@ -110,24 +146,33 @@ QString settleAmbiguousLetters(QString text)
     }
     int wordStart = 0;
     for (int i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text.at(i).isLetter())
+        if (i < text.size() && (text.at(i).isLetter() || text.at(i) == QChar(StemToldI) || text.at(i) == QChar(StemToldL)))
             continue;
         int upper = 0, lower = 0;
         for (int k = wordStart; k < i; ++k) {
             const QChar c = text.at(k);
-            if (c == QLatin1Char('I') || c == QLatin1Char('l'))
+            if (isAmbiguousStem(c))
                 continue;
-            upper += c.isUpper();
-            lower += c.isLower();
+            upper += c.isUpper() || c == QChar(StemToldI);
+            lower += c.isLower() || c == QChar(StemToldL);
         }
         for (int k = wordStart; k < i; ++k) {
-            if (upper > 0 && lower == 0 && text.at(k) == QLatin1Char('l'))
+            if (!isAmbiguousStem(text.at(k)))
+                continue;
+            // After a small letter, but for the places above, a stem is an
+            // l in camelCase words too (isInternal).
+            const bool afterSmall = k > wordStart && (text.at(k - 1).isLower() || text.at(k - 1) == QChar(StemToldL));
+            if (upper > 0 && lower == 0)
                 text[k] = QLatin1Char('I');
-            else if (lower > 0 && upper == 0 && text.at(k) == QLatin1Char('I'))
+            else if (lower > 0 && stemIsCapitalByContext(text, k, wordStart, i))
+                text[k] = QLatin1Char('I');
+            else if (lower > 0 && (upper == 0 || afterSmall))
                 text[k] = QLatin1Char('l');
         }
         wordStart = i + 1;
     }
+    text.replace(QChar(StemToldI), QLatin1Char('I'));
+    text.replace(QChar(StemToldL), QLatin1Char('l'));
     return text;
 }
 
@@ -502,6 +547,7 @@ public:
             else
                 readLetter(blob);
         }
+        tellStemsByHeight();
         *total = matched > 0 ? sum / matched : 0;
         return text;
     }
@@ -687,10 +733,13 @@ private:
             const QChar ligature = score < RunTogetherScoreBelow
                 ? cache.match(shape, inkHeight, xHeight, &ligatureScore, true)
                 : QChar();
-            if (!ligature.isNull() && ligatureScore >= score + LigatureBetterBy)
+            if (!ligature.isNull() && ligatureScore >= score + LigatureBetterBy) {
                 text.append(ligature);
-            else
-                text.append(settle(c, whole, blob.dotted));
+            } else {
+                const QChar letter = settle(c, whole, blob.dotted);
+                noteTop(letter, blob);
+                text.append(letter);
+            }
             // A letter matched poorly may be letters run together that no
             // cut took apart: it weighs on the agreement of the reading as
             // much as two letters.
@@ -784,6 +833,61 @@ private:
         return true;
     }
 
+    // The tops of the letters standing on the baseline that tell a stem's
+    // kind: ascenders, flat-topped capitals, and the stems themselves with
+    // their place in the text.
+    void noteTop(QChar letter, const Blob& blob)
+    {
+        if (std::abs(blob.bottom - m.baseline) > 1)
+            return;
+        if (isAmbiguousStem(letter))
+            stems.push_back({int(text.size()), blob.top});
+        else if (QStringLiteral("bdhk").contains(letter))
+            ascenderTops.push_back({int(text.size()), blob.top});
+        else if (QStringLiteral("BDEFHKLMNPRTUVWXZ").contains(letter))
+            capitalTops.push_back({int(text.size()), blob.top});
+    }
+
+    // The tops of the letters of one kind in the word that holds the text
+    // at index at: a name and its type may be set in different faces.
+    std::vector<int> topsInWord(const std::vector<std::pair<int, int>>& tops, int at) const
+    {
+        int first = at, last = at;
+        while (first > 0 && text.at(first - 1) != QLatin1Char(' '))
+            --first;
+        while (last + 1 < text.size() && text.at(last + 1) != QLatin1Char(' '))
+            ++last;
+        std::vector<int> found;
+        for (const auto& [index, top] : tops)
+            if (index >= first && index <= last)
+                found.push_back(top);
+        return found;
+    }
+
+    // A stem as high as the ascenders of its word where the capitals are
+    // lower is an l; one lower than the ascenders, or as low as the
+    // capitals where they are lower, an I. Where the word has neither, or
+    // they stand level, the height tells nothing.
+    void tellStemsByHeight()
+    {
+        for (const auto& [at, top] : stems) {
+            const std::vector<int> ascenderTopsHere = topsInWord(ascenderTops, at);
+            const std::vector<int> capitalTopsHere = topsInWord(capitalTops, at);
+            const bool ascenders = !ascenderTopsHere.empty(), capitals = !capitalTopsHere.empty();
+            const int ascender = ascenders ? median(ascenderTopsHere) : 0;
+            const int capital = capitals ? median(capitalTopsHere) : 0;
+            QChar told;
+            if (ascenders && capitals && capital > ascender)
+                told = top <= ascender ? QChar(StemToldL) : top >= capital ? QChar(StemToldI) : QChar();
+            else if (ascenders && !capitals)
+                told = top > ascender ? QChar(StemToldI) : QChar();
+            else if (capitals && !ascenders)
+                told = top < capital ? QChar(StemToldL) : QChar();
+            if (!told.isNull())
+                text[at] = told;
+        }
+    }
+
     const QImage& crop;
     const std::vector<Blob>& blobs;
     const LineMetrics& m;
@@ -793,6 +897,8 @@ private:
     const bool xHeight;
 
     QString text;
+    std::vector<std::pair<int, int>> stems;  // index in text, top row
+    std::vector<std::pair<int, int>> ascenderTops, capitalTops;  // index in text, top row
     bool hasPrevious = false;
     int prevPad = 0;
     int prevRight = -100;

@@ -257,6 +257,43 @@ private Q_SLOTS:
         QVERIFY2(score.titles + score.attributes >= 8, qPrintable(score.describe()));
     }
 
+    // A capital I and a small l are one stem in sans faces: camelCase and
+    // PascalCase names keep their I (userId, ListItem, Int) and plain words
+    // their l (label, field_id, filter), by the heights of the letters
+    // beside them and by where the stem stands in its word.
+    void capitalIAndSmallLApart_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("right");  // of 13 titles and names; reached so far
+        QTest::newRow("Liberation Sans, 14") << "Liberation Sans" << 14 << 13;
+        // Where the face joins fi into one glyph, field and filter are lost.
+        QTest::newRow("DejaVu Sans, 13") << "DejaVu Sans" << 13 << 11;
+        QTest::newRow("Liberation Sans, 24") << "Liberation Sans" << 24 << 13;
+    }
+    void capitalIAndSmallLApart()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        PaintOptions options;
+        options.family = family;
+        options.pixelSize = pixelSize;
+        PaintedDiagram painted;
+        painted.entities.append({QStringLiteral("ListItem"),
+                                 {QStringLiteral("userId Int"), QStringLiteral("label text"),
+                                  QStringLiteral("isInternal bool"), QStringLiteral("field_id int")}, {}});
+        painted.entities.append({QStringLiteral("TagItem"),
+                                 {QStringLiteral("orderId Int"), QStringLiteral("filter text"),
+                                  QStringLiteral("imageUrl text"), QStringLiteral("title text")}, {}});
+        painted.entities.append({QStringLiteral("Invoice"),
+                                 {QStringLiteral("totalValue Float"), QStringLiteral("Index Int")}, {}});
+        const QString path = dir.filePath(QStringLiteral("stems-%1-%2.png").arg(family).arg(pixelSize));
+        QVERIFY(paintDiagram(painted, options).save(path));
+        const RecognitionScore score = scoreRecognition(recognizeDiagram(path, nullptr), expectedEntities(painted), {});
+        QFETCH(int, right);
+        QVERIFY2(score.titles + score.attributes >= right, qPrintable(score.describe()));
+    }
+
     // Renders of Mermaid diagrams by mermaid-cli: ruled tables with a title
     // cell, curved connectors with crow's feet, labels on the lines.
     void realRenders_data()
