@@ -284,6 +284,11 @@ QList<QRectF> ERScene::endMarkersIn(const QRectF& region) const
     for (const EntityItem* entity : m_entities) {
         if (!entity->isVisible() || !near.intersects(entity->sceneBoundingRect()))
             continue;
+        // The marks of a crowded entity lie on top of one another as one
+        // band along its sides; gathering them for every route of its
+        // thousands of connectors would cost the square of their number.
+        if (entity->edges().size() > MaxMarkedEdges)
+            continue;
         for (const EdgeItem* edge : entity->edges()) {
             if (!edge || !edge->drawsCardinality())
                 continue;

@@ -167,8 +167,10 @@ public:
                                 const EntityItem* b = nullptr) const;
     // The boxes of the end markers (endMarkerBox) of the edges at the
     // visible entities that intersect region, in the order of the entities
-    // and their edges: what a route keeps out of besides the entities.
+    // and their edges: what a route keeps out of besides the entities. An
+    // entity of more than MaxMarkedEdges edges gives none.
     QList<QRectF> endMarkersIn(const QRectF& region) const;
+    static constexpr int MaxMarkedEdges = 256;
     // An entity reports that it came onto this scene or leaves it (or is
     // deleted while on it). Only EntityItem calls these.
     void registerEntity(EntityItem* entity);
