@@ -760,25 +760,14 @@ void mermaidParallelRoad(BenchGoals& goals, const QTemporaryDir& dir, int count)
     goals.under(("close, " + what).constData(), figures.closeMs, 2000, "ms");
 }
 
-void inspectorManyForeignKeysRoad(BenchGoals& goals, const QTemporaryDir& dir, int count)
+// Import from Database with a stand-in inspector that prints the file at
+// output; the figures of the command. What the window shows may be read
+// by beforeClose.
+ImportFigures importInspectorOutput(const QTemporaryDir& dir, const QString& output,
+                                    const std::function<void(MainWindow&)>& beforeClose = {})
 {
-    QByteArray columns = "{\"name\": \"id\", \"type\": \"integer\"}";
-    QByteArray constraints = "{\"type\": \"PRIMARY KEY\", \"table\": \"a\", \"columns\": [\"id\"]}";
-    for (int i = 0; i < count; ++i) {
-        const QByteArray column = "a_" + QByteArray::number(i);
-        columns += ",\n{\"name\": \"" + column + "\", \"type\": \"integer\"}";
-        constraints += ",\n{\"type\": \"FOREIGN KEY\", \"name\": \"fk_" + column
-            + "\", \"table\": \"b\", \"columns\": [\"" + column
-            + "\"], \"ref_table\": \"a\", \"ref_columns\": [\"id\"]}";
-    }
-    const QByteArray json = "{\"meta\": {\"dialect\": \"postgresql\"}, \"tables\": [{\"name\": \"a\", \"columns\": "
-                            "[{\"name\": \"id\", \"type\": \"integer\"}]}, {\"name\": \"b\", \"columns\": ["
-        + columns + "]}], \"constraints\": [" + constraints + "]}\n";
-    const QString output = dir.filePath(QStringLiteral("foreign-keys.json"));
-    writeBytes(output, json);
-    const QString script = dir.filePath(QStringLiteral("foreign-keys.sh"));
+    const QString script = dir.filePath(QStringLiteral("print-output.sh"));
     writeBytes(script, "cat '" + QFile::encodeName(output) + "'\n");
-
     ImportFigures figures;
     auto owned = std::make_unique<MainWindow>();
     MainWindow& window = *owned;
@@ -800,11 +789,33 @@ void inspectorManyForeignKeysRoad(BenchGoals& goals, const QTemporaryDir& dir, i
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !window.findChild<QProgressDialog*>() && !window.findChild<SchemaImporter*>();
     };
-    const QByteArray what = "inspector, " + QByteArray::number(count) + " foreign keys between two tables";
     measureCommand(owned, window.findChild<QAction*>(QStringLiteral("actionImport_from_Database")), over, figures,
-                   [&what](MainWindow& shown) { std::printf("%s: %s\n", what.constData(), canvasCounts(shown).constData()); });
+                   beforeClose);
     DialogHooks::resetHooks();
     printBenchMessages();
+    return figures;
+}
+
+void inspectorManyForeignKeysRoad(BenchGoals& goals, const QTemporaryDir& dir, int count)
+{
+    QByteArray columns = "{\"name\": \"id\", \"type\": \"integer\"}";
+    QByteArray constraints = "{\"type\": \"PRIMARY KEY\", \"table\": \"a\", \"columns\": [\"id\"]}";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray column = "a_" + QByteArray::number(i);
+        columns += ",\n{\"name\": \"" + column + "\", \"type\": \"integer\"}";
+        constraints += ",\n{\"type\": \"FOREIGN KEY\", \"name\": \"fk_" + column
+            + "\", \"table\": \"b\", \"columns\": [\"" + column
+            + "\"], \"ref_table\": \"a\", \"ref_columns\": [\"id\"]}";
+    }
+    const QByteArray json = "{\"meta\": {\"dialect\": \"postgresql\"}, \"tables\": [{\"name\": \"a\", \"columns\": "
+                            "[{\"name\": \"id\", \"type\": \"integer\"}]}, {\"name\": \"b\", \"columns\": ["
+        + columns + "]}], \"constraints\": [" + constraints + "]}\n";
+    const QString output = dir.filePath(QStringLiteral("foreign-keys.json"));
+    writeBytes(output, json);
+    const QByteArray what = "inspector, " + QByteArray::number(count) + " foreign keys between two tables";
+    const ImportFigures figures = importInspectorOutput(dir, output, [&what](MainWindow& shown) {
+        std::printf("%s: %s\n", what.constData(), canvasCounts(shown).constData());
+    });
     reportImport(goals, what, figures, 30000);
     goals.under(("close, " + what).constData(), figures.closeMs, 2000, "ms");
 }
@@ -917,39 +928,6 @@ void largePictureRoad(BenchGoals& goals, const QTemporaryDir& dir, int side)
     const QByteArray what = "picture of " + QByteArray::number(side) + " x " + QByteArray::number(side) + " pixels";
     reportPictureRoad(goals, what, path, 30000);
     QFile::remove(path);
-}
-
-// Import from Database with a stand-in inspector that prints the file at
-// output; the figures of the command.
-ImportFigures importInspectorOutput(const QTemporaryDir& dir, const QString& output)
-{
-    const QString script = dir.filePath(QStringLiteral("print-output.sh"));
-    writeBytes(script, "cat '" + QFile::encodeName(output) + "'\n");
-    ImportFigures figures;
-    auto owned = std::make_unique<MainWindow>();
-    MainWindow& window = *owned;
-    showBenchWindow(window);
-    DialogHooks::setExecHook([&script](QDialog* dialog) {
-        auto* importDialog = qobject_cast<DbImportDialog*>(dialog);
-        if (!importDialog)
-            return int(QDialog::Rejected);
-        importDialog->findChild<QLineEdit*>(QStringLiteral("pythonEdit"))->setText(QStringLiteral("/bin/sh"));
-        importDialog->findChild<QLineEdit*>(QStringLiteral("scriptEdit"))->setText(script);
-        auto* combo = importDialog->findChild<QComboBox*>(QStringLiteral("dialectCombo"));
-        combo->setCurrentIndex(combo->findData(QStringLiteral("postgresql")));
-        importDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        return importDialog->result();
-    });
-    DialogHooks::setSaveFileNameHook([](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
-    collectMessages(figures);
-    const auto over = [&window] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !window.findChild<QProgressDialog*>() && !window.findChild<SchemaImporter*>();
-    };
-    measureCommand(owned, window.findChild<QAction*>(QStringLiteral("actionImport_from_Database")), over, figures);
-    DialogHooks::resetHooks();
-    printBenchMessages();
-    return figures;
 }
 
 // 250 MB of valid JSON, almost all of it empty arrays.
