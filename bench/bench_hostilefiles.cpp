@@ -661,23 +661,14 @@ void mermaidHugeFileRoad(BenchGoals& goals, const QTemporaryDir& dir)
     reportImport(goals, "Mermaid, a file of 1 GB", importFile("actionImport_from_Mermaid", path), 1000);
 }
 
-// A stand-in inspector printing 120,000 tables, more than a diagram holds:
-// Import from Database refuses the schema with the limit's sentence before
-// the canvas changes.
-void inspectorManyTablesRoad(BenchGoals& goals, const QTemporaryDir& dir)
+// Import from Database with a stand-in inspector that prints the file at
+// output; the figures of the command. What the window shows may be read
+// by beforeClose.
+ImportFigures importInspectorOutput(const QTemporaryDir& dir, const QString& output,
+                                    const std::function<void(MainWindow&)>& beforeClose = {})
 {
-    const int count = 120000;
-    QByteArray json = "{\"meta\": {\"dialect\": \"postgresql\"}, \"tables\": [";
-    for (int i = 0; i < count; ++i) {
-        json += (i ? ",\n" : "") + QByteArray("{\"name\": \"table_") + QByteArray::number(i)
-            + "\", \"columns\": [{\"name\": \"id\", \"type\": \"integer\"}]}";
-    }
-    json += "]}\n";
-    const QString output = dir.filePath(QStringLiteral("schema.json"));
-    writeBytes(output, json);
-    const QString script = dir.filePath(QStringLiteral("inspector.sh"));
+    const QString script = dir.filePath(QStringLiteral("print-output.sh"));
     writeBytes(script, "cat '" + QFile::encodeName(output) + "'\n");
-
     ImportFigures figures;
     auto owned = std::make_unique<MainWindow>();
     MainWindow& window = *owned;
@@ -695,20 +686,37 @@ void inspectorManyTablesRoad(BenchGoals& goals, const QTemporaryDir& dir)
     });
     DialogHooks::setSaveFileNameHook([](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
     collectMessages(figures);
-    auto* command = window.findChild<QAction*>(QStringLiteral("actionImport_from_Database"));
-    // Over once neither the progress dialog nor the importer is left.
     const auto over = [&window] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !window.findChild<QProgressDialog*>() && !window.findChild<SchemaImporter*>();
     };
-    measureCommand(owned, command, over, figures, [](MainWindow& shown) {
+    measureCommand(owned, window.findChild<QAction*>(QStringLiteral("actionImport_from_Database")), over, figures,
+                   beforeClose);
+    DialogHooks::resetHooks();
+    printBenchMessages();
+    return figures;
+}
+
+// A stand-in inspector printing 120,000 tables, more than a diagram holds:
+// Import from Database refuses the schema with the limit's sentence before
+// the canvas changes.
+void inspectorManyTablesRoad(BenchGoals& goals, const QTemporaryDir& dir)
+{
+    const int count = 120000;
+    QByteArray json = "{\"meta\": {\"dialect\": \"postgresql\"}, \"tables\": [";
+    for (int i = 0; i < count; ++i) {
+        json += (i ? ",\n" : "") + QByteArray("{\"name\": \"table_") + QByteArray::number(i)
+            + "\", \"columns\": [{\"name\": \"id\", \"type\": \"integer\"}]}";
+    }
+    json += "]}\n";
+    const QString output = dir.filePath(QStringLiteral("schema.json"));
+    writeBytes(output, json);
+    const ImportFigures figures = importInspectorOutput(dir, output, [](MainWindow& shown) {
         const auto* view = shown.findChild<QGraphicsView*>();
         const auto* scene = view ? qobject_cast<const ERScene*>(view->scene()) : nullptr;
         std::printf("inspector of 120,000 tables: %d entities on the canvas\n",
                     scene ? int(scene->entityItems().size()) : -1);
     });
-    DialogHooks::resetHooks();
-    printBenchMessages();
     reportImport(goals, "inspector of 120,000 tables", figures, 15000);
     goals.under("inspector of 120,000 tables refused with the limit's sentence",
                 figures.message.contains(QLatin1String("120,000")) ? 0 : 1, 1, "failures");
@@ -758,42 +766,6 @@ void mermaidParallelRoad(BenchGoals& goals, const QTemporaryDir& dir, int count)
     printBenchMessages();
     reportImport(goals, what, figures, 30000);
     goals.under(("close, " + what).constData(), figures.closeMs, 2000, "ms");
-}
-
-// Import from Database with a stand-in inspector that prints the file at
-// output; the figures of the command. What the window shows may be read
-// by beforeClose.
-ImportFigures importInspectorOutput(const QTemporaryDir& dir, const QString& output,
-                                    const std::function<void(MainWindow&)>& beforeClose = {})
-{
-    const QString script = dir.filePath(QStringLiteral("print-output.sh"));
-    writeBytes(script, "cat '" + QFile::encodeName(output) + "'\n");
-    ImportFigures figures;
-    auto owned = std::make_unique<MainWindow>();
-    MainWindow& window = *owned;
-    showBenchWindow(window);
-    DialogHooks::setExecHook([&script](QDialog* dialog) {
-        auto* importDialog = qobject_cast<DbImportDialog*>(dialog);
-        if (!importDialog)
-            return int(QDialog::Rejected);
-        importDialog->findChild<QLineEdit*>(QStringLiteral("pythonEdit"))->setText(QStringLiteral("/bin/sh"));
-        importDialog->findChild<QLineEdit*>(QStringLiteral("scriptEdit"))->setText(script);
-        auto* combo = importDialog->findChild<QComboBox*>(QStringLiteral("dialectCombo"));
-        combo->setCurrentIndex(combo->findData(QStringLiteral("postgresql")));
-        importDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        return importDialog->result();
-    });
-    DialogHooks::setSaveFileNameHook([](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
-    collectMessages(figures);
-    const auto over = [&window] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !window.findChild<QProgressDialog*>() && !window.findChild<SchemaImporter*>();
-    };
-    measureCommand(owned, window.findChild<QAction*>(QStringLiteral("actionImport_from_Database")), over, figures,
-                   beforeClose);
-    DialogHooks::resetHooks();
-    printBenchMessages();
-    return figures;
 }
 
 void inspectorManyForeignKeysRoad(BenchGoals& goals, const QTemporaryDir& dir, int count)

@@ -67,6 +67,20 @@ Scored readAndScore(const QString& picture)
     return scored;
 }
 
+// Checks score against the floors of the current data row: at least its
+// boxes, titles, attributes and links, at most its invented links.
+void verifyFloors(const RecognitionScore& score)
+{
+    QFETCH(int, boxes);
+    QFETCH(int, titles);
+    QFETCH(int, attributes);
+    QFETCH(int, links);
+    QFETCH(int, invented);
+    QVERIFY2(score.boxes >= boxes && score.titles >= titles && score.attributes >= attributes
+                 && score.links >= links && score.inventedLinks <= invented,
+             qPrintable(score.describe()));
+}
+
 } // namespace
 
 class TestRecognitionFigures : public QObject
@@ -149,14 +163,7 @@ private Q_SLOTS:
         QFETCH(bool, counted);
         if (counted)
             addScore(total, score);
-        QFETCH(int, boxes);
-        QFETCH(int, titles);
-        QFETCH(int, attributes);
-        QFETCH(int, links);
-        QFETCH(int, invented);
-        QVERIFY2(score.boxes >= boxes && score.titles >= titles && score.attributes >= attributes
-                     && score.links >= links && score.inventedLinks <= invented,
-                 qPrintable(score.describe()));
+        verifyFloors(score);
     }
 
 
@@ -322,15 +329,7 @@ private Q_SLOTS:
         const Scored scored = readAndScore(picture);
         QVERIFY(scored.truthRead);
         addScore(styleTotal, scored.score);
-        QFETCH(int, boxes);
-        QFETCH(int, titles);
-        QFETCH(int, attributes);
-        QFETCH(int, links);
-        QFETCH(int, invented);
-        const RecognitionScore& score = scored.score;
-        QVERIFY2(score.boxes >= boxes && score.titles >= titles && score.attributes >= attributes
-                     && score.links >= links && score.inventedLinks <= invented,
-                 qPrintable(score.describe()));
+        verifyFloors(scored.score);
     }
     // Over that half, against the goals (in percent): boxes 95, titles 90,
     // attribute names 90, characters 95, links 80, invented links at most
