@@ -106,6 +106,22 @@ void ERScene::setDefaultGroupStyle(const QColor& lightFill, const QColor& lightB
 //
 // createEdge comes with the edge items.
 
+namespace {
+
+// Numbered after the items there are, or, when one already has that name, the
+// next free number. The name is mostly free: only then is the set of every
+// name made, so that adding many items takes no set of every name for each.
+QString numberedTitle(const QString& prefix, const QStringList& titles)
+{
+    const int firstNumber = static_cast<int>(titles.size()) + 1;
+    const QString title = prefix + QString::number(firstNumber);
+    if (!titles.contains(title))
+        return title;
+    return firstFreeNumberedName(prefix, titles, Qt::CaseSensitive, firstNumber);
+}
+
+} // namespace
+
 EntityItem* ERScene::addTableAt(QPointF scenePos)
 {
     const auto tables = std::count_if(m_entities.cbegin(), m_entities.cend(), [](const EntityItem* entity) {
@@ -127,9 +143,7 @@ EntityItem* ERScene::addViewAt(QPointF scenePos)
         if (entity->kind() == EntityItem::ViewKind)
             titles.append(entity->title());
     }
-    const QString title = firstFreeNumberedName(QStringLiteral("view_"), titles, Qt::CaseSensitive,
-                                                static_cast<int>(titles.size()) + 1);
-    auto* entity = new EntityItem(title, EntityItem::DefaultSize);
+    auto* entity = new EntityItem(numberedTitle(QStringLiteral("view_"), titles), EntityItem::DefaultSize);
     entity->setKind(EntityItem::ViewKind);
     return placeNewEntity(entity, scenePos);
 }
@@ -160,24 +174,12 @@ TextItem* ERScene::addTextAt(QPointF scenePos)
 
 GroupItem* ERScene::addGroupAt(QPointF scenePos)
 {
-    // Numbered after the groups there are, or, when a group already has that
-    // name, the next free number. The name is mostly free: only then are the
-    // names gathered, so that adding many groups takes no set of every name
-    // for each.
-    QList<const GroupItem*> groups;
+    QStringList titles;
     for (const AnnotationItem* item : std::as_const(m_annotations)) {
         if (item->type() == DiagramItemType::Group)
-            groups.append(static_cast<const GroupItem*>(item));
+            titles.append(static_cast<const GroupItem*>(item)->title());
     }
-    const int firstNumber = static_cast<int>(groups.size()) + 1;
-    QString title = QStringLiteral("group_") + QString::number(firstNumber);
-    if (std::any_of(groups.cbegin(), groups.cend(), [&title](const GroupItem* group) { return group->title() == title; })) {
-        QStringList titles;
-        titles.reserve(groups.size());
-        for (const GroupItem* group : std::as_const(groups))
-            titles.append(group->title());
-        title = firstFreeNumberedName(QStringLiteral("group_"), titles, Qt::CaseSensitive, firstNumber);
-    }
+    const QString title = numberedTitle(QStringLiteral("group_"), titles);
     auto* group = new GroupItem(title, GroupItem::DefaultSize);
     if (m_hasDefaultGroupStyle)
         group->setColors(m_defaultGroupStyle);
