@@ -4,7 +4,20 @@
 #include "app/dialoghooks.h"
 #include "dbimport/schemaimporter.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+
+namespace {
+
+// A path too long for its field shows its start (the disk, the first
+// folders), as a file dialog does, not its end.
+void setPath(QLineEdit* field, const QString& path)
+{
+    field->setText(path);
+    field->setCursorPosition(0);
+}
+
+} // namespace
 
 DbImportDialog::DbImportDialog(QWidget* parent)
     : QDialog(parent)
@@ -20,8 +33,8 @@ DbImportDialog::~DbImportDialog() = default;
 void DbImportDialog::buildUi()
 {
     ui->setupUi(this);
-    ui->pythonEdit->setText(SchemaImporter::defaultPythonExecutable());
-    ui->scriptEdit->setText(SchemaImporter::defaultScriptPath());
+    setPath(ui->pythonEdit, SchemaImporter::defaultPythonExecutable());
+    setPath(ui->scriptEdit, SchemaImporter::defaultScriptPath());
     ui->dialectCombo->addItem(QStringLiteral("PostgreSQL"), QStringLiteral("postgresql"));
     ui->dialectCombo->addItem(QStringLiteral("Oracle"), QStringLiteral("oracle"));
     ui->dialectCombo->addItem(QStringLiteral("CSV files"), QStringLiteral("csv"));
@@ -103,7 +116,7 @@ void DbImportDialog::browsePython()
     const QString path = DialogHooks::getOpenFileName(this, QStringLiteral("Select Python executable"), QString(),
                                                       QStringLiteral("All files (*)"));
     if (!path.isEmpty())
-        ui->pythonEdit->setText(path);
+        setPath(ui->pythonEdit, path);
 }
 
 void DbImportDialog::browseScript()
@@ -111,7 +124,7 @@ void DbImportDialog::browseScript()
     const QString path = DialogHooks::getOpenFileName(this, QStringLiteral("Select schema_inspector.py"), QString(),
                                                       QStringLiteral("Python scripts (*.py);;All files (*)"));
     if (!path.isEmpty())
-        ui->scriptEdit->setText(path);
+        setPath(ui->scriptEdit, path);
 }
 
 void DbImportDialog::browseCsvDir()
@@ -119,5 +132,5 @@ void DbImportDialog::browseCsvDir()
     const QString path = DialogHooks::getExistingDirectory(this, QStringLiteral("Select CSV directory"),
                                                            ui->csvDirEdit->text());
     if (!path.isEmpty())
-        ui->csvDirEdit->setText(path);
+        setPath(ui->csvDirEdit, path);
 }

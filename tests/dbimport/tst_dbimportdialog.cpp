@@ -1,3 +1,4 @@
+#include "app/dialoghooks.h"
 #include "common/testmain.h"
 #include "dbimport/dbimportdialog.h"
 #include "dbimport/schemaimporter.h"
@@ -38,6 +39,7 @@ private slots:
     void dialectSwitching();
     void arguments_data();
     void arguments();
+    void longPathsShowTheirStart();
 };
 
 void TestDbImportDialog::initialState()
@@ -145,6 +147,33 @@ void TestDbImportDialog::arguments()
     QCOMPARE(dialog.arguments(), joined);
     QCOMPARE(dialog.pythonExecutable(), QStringLiteral("/opt/py/bin/python3"));
     QCOMPARE(dialog.scriptPath(), QStringLiteral("/x/schema_inspector.py"));
+}
+
+// A path longer than its field shows where it starts, whether it is the
+// default or picked with a browse button.
+void TestDbImportDialog::longPathsShowTheirStart()
+{
+    const QString deep = QStringLiteral("/home/modeller/projects/warehouse/inspection/") + QString(80, QLatin1Char('x'));
+    DialogHooks::setOpenFileNameHook([&](QWidget*, const QString& caption, const QString&, const QString&) {
+        const bool python = caption.contains(QLatin1String("Python"));
+        return deep + (python ? QStringLiteral("/python3") : QStringLiteral("/schema_inspector.py"));
+    });
+    DbImportDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (const char* field : {"pythonEdit", "scriptEdit"})
+        QCOMPARE(part<QLineEdit>(dialog, field)->cursorPosition(), 0);
+    part<QPushButton>(dialog, "browsePython")->click();
+    part<QPushButton>(dialog, "browseScript")->click();
+    DialogHooks::resetHooks();
+    QCOMPARE(dialog.pythonExecutable(), deep + QStringLiteral("/python3"));
+    QCOMPARE(dialog.scriptPath(), deep + QStringLiteral("/schema_inspector.py"));
+    for (const char* field : {"pythonEdit", "scriptEdit"}) {
+        auto* edit = part<QLineEdit>(dialog, field);
+        QVERIFY(edit->fontMetrics().horizontalAdvance(edit->text()) > edit->width()); // too long to show whole
+        QCOMPARE(edit->cursorPosition(), 0);
+        QVERIFY(edit->inputMethodQuery(Qt::ImCursorRectangle).toRectF().left() < edit->width() / 4);
+    }
 }
 
 QUILLMAP_TEST_MAIN(TestDbImportDialog)
