@@ -1,5 +1,7 @@
 #include "interchange/drawiocellrows.h"
 
+#include "interchange/drawiocolumns.h"
+
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -28,6 +30,20 @@ struct CellRow
     std::array<int, kMaxColumns> slot{{-1, -1, -1}}; // column -> position in cells, or -1
 };
 
+// A cell's text; a key drawn as a picture (an image whose name says key)
+// reads as the marker "PK".
+QString cellText(const DrawioCell& cell)
+{
+    const QString text = drawioCellPlainText(cell);
+    if (!text.isEmpty())
+        return text;
+    const QString image = drawioStyleValue(cell.style, QStringLiteral("image"));
+    if (image.startsWith(QLatin1String("data:"))) // the picture itself, named nothing
+        return QString();
+    const qsizetype slash = image.lastIndexOf(QLatin1Char('/'));
+    return image.mid(slash + 1).contains(QLatin1String("key"), Qt::CaseInsensitive) ? QStringLiteral("PK") : QString();
+}
+
 // A row that holds no text of its own and one to three cells that hold
 // nothing themselves; false for rows of another shape.
 bool readCellRow(int rowIndex, const DrawioCellIndex& index, CellRow& out)
@@ -47,7 +63,7 @@ bool readCellRow(int rowIndex, const DrawioCellIndex& index, CellRow& out)
     std::stable_sort(out.cells.begin(), out.cells.end(),
                      [&](int a, int b) { return index.cells.at(a).x < index.cells.at(b).x; });
     for (const int k : out.cells)
-        out.texts.append(drawioCellPlainText(index.cells.at(k)));
+        out.texts.append(cellText(index.cells.at(k)));
     return true;
 }
 
@@ -222,6 +238,17 @@ QString textOf(const CellRow& row, const Layout& layout, int columns, Role role)
     return QString();
 }
 
+// The index of the row's cell in the column of the given role; -1 when the
+// row has none.
+int cellOf(const CellRow& row, const Layout& layout, int columns, Role role)
+{
+    for (int c = 0; c < columns; ++c) {
+        if (layout[size_t(c)] == role && row.slot[size_t(c)] >= 0)
+            return row.cells[row.slot[size_t(c)]];
+    }
+    return -1;
+}
+
 } // namespace
 
 QList<int> addDrawioCellRows(DrawioEntity& entity, const QList<int>& rows, const DrawioCellIndex& index)
@@ -273,6 +300,8 @@ QList<int> addDrawioCellRows(DrawioEntity& entity, const QList<int>& rows, const
         attribute.foreignKey |= keys.foreignKey;
         attribute.unique |= keys.unique;
         addDrawioStyleKeys(attribute, row);
+        if (!entity.ownExport)
+            addDrawioNameEmphasis(attribute, index.cells.at(cellOf(cells, layout, columns, Role::Name)));
         const bool header = !entity.ownExport && attribute.name.compare(entity.title, Qt::CaseInsensitive) == 0
                             && attribute.type.isEmpty();
         if (!header)

@@ -2,6 +2,8 @@
 
 #include "interchange/drawioancestry.h"
 #include "interchange/drawiocellrows.h"
+#include "interchange/drawiocolumns.h"
+#include "interchange/drawioconnectors.h"
 #include "interchange/readerlimits.h"
 #include "model/diagramjson.h"
 #include "model/jsonfields.h"
@@ -44,13 +46,41 @@ void addDrawioStyleKeys(DrawioAttribute& attribute, const DrawioCell& cell)
     attribute.unique |= cell.unique;
 }
 
-void addDrawioRowAttribute(DrawioEntity& entity, const QString& text, const DrawioCell& cell, double order)
+namespace {
+
+// The row itself, or the first of its cells, whose text holds the name.
+const DrawioCell* nameCellOf(const DrawioCell& row, const DrawioCellIndex* index, const QString& name)
+{
+    const auto holds = [&](const DrawioCell& cell) {
+        const QString text = drawioCellPlainText(cell);
+        const qsizetype at = text.indexOf(name);
+        return at >= 0 && (at == 0 || !text.at(at - 1).isLetterOrNumber())
+               && (at + name.size() == text.size() || !text.at(at + name.size()).isLetterOrNumber());
+    };
+    if (holds(row) || !index)
+        return &row;
+    QList<int> cells = index->children.value(row.id);
+    std::stable_sort(cells.begin(), cells.end(),
+                     [&](int a, int b) { return index->cells.at(a).x < index->cells.at(b).x; });
+    for (const int k : cells) {
+        if (index->cells.at(k).id != row.id && holds(index->cells.at(k)))
+            return &index->cells.at(k);
+    }
+    return &row;
+}
+
+} // namespace
+
+void addDrawioRowAttribute(DrawioEntity& entity, const QString& text, const DrawioCell& cell, double order,
+                           const DrawioCellIndex* index)
 {
     const bool header = !entity.ownExport && text.compare(entity.title, Qt::CaseInsensitive) == 0;
     if (text.isEmpty() || header)
         return;
     DrawioAttribute attribute = parseRowText(text, order);
     addDrawioStyleKeys(attribute, cell);
+    if (!entity.ownExport)
+        addDrawioNameEmphasis(attribute, *nameCellOf(cell, index, attribute.name));
     if (!attribute.name.isEmpty()
         && (entity.ownExport || attribute.name.compare(entity.title, Qt::CaseInsensitive) != 0))
         entity.attributes.append(attribute);
@@ -66,6 +96,8 @@ struct CellShape
     bool table = false;    // table shape, or marked as a table by our own writer
     bool view = false;     // marked as an entity view by our own writer
     bool own = false;      // written by our own writer (it marks every table with its kind)
+    bool figure = false;   // an ellipse or a diamond: an attribute or relationship of its own
+    bool boxedLabel = false; // a label laid out as a table: rules between its parts, or an HTML table
 };
 
 std::vector<CellShape> shapesOf(const DrawioCellIndex& index)
@@ -95,10 +127,13 @@ std::vector<CellShape> shapesOf(const DrawioCellIndex& index)
                     flags.table || kind.startsWith(QLatin1String("entity")) || kind == QLatin1String("table");
                 fresh.shape.view = kind == QLatin1String("entity-view");
                 fresh.shape.own = !kind.isEmpty();
+                fresh.shape.figure = flags.ellipse || flags.diamond;
                 known = byStyle.insert(cell.style, fresh);
             }
             shape = known->shape;
             shape.rowCell = shape.rowCell || (known->partialRectangle && index.hasChildren(cell.id));
+            shape.boxedLabel = cell.value.contains(QLatin1String("<hr"), Qt::CaseInsensitive)
+                               || cell.value.contains(QLatin1String("<table"), Qt::CaseInsensitive);
         }
         shapes.push_back(shape);
     }
@@ -144,8 +179,72 @@ QList<DrawioCell> adoptLooseRows(const QList<DrawioCell>& cells, const DrawioCel
     return page;
 }
 
+// Children drawn as separate texts: those at about the same height (the
+// same 8-unit band) make one line.
+void addLooseChildren(DrawioEntity& entity, const QList<int>& loose, const DrawioCellIndex& index,
+                      DrawioAncestry& ancestry, const QSet<QString>& tables)
+{
+    struct Line
+    {
+        QStringList texts;
+        double y = 0;
+        int first = -1;
+    };
+    // A child holding several lines of its own ("id int<br>name text")
+    // gives one row per line, in its place.
+    std::map<std::pair<double, int>, Line> lines;
+    for (const int k : loose) {
+        const DrawioCell& child = index.cells.at(k);
+        const double y = ancestry.position(k).y();
+        const QStringList ownLines = index.hasChildren(child.id)
+                                         ? QStringList()
+                                         : htmlToPlainText(child.value).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (ownLines.size() > 1) {
+            for (int n = 0; n < ownLines.size(); ++n) {
+                Line& line = lines[{std::round(y / 8.0), n + 1}];
+                line.texts.append(ownLines.at(n).simplified());
+                line.y = y + n;
+                line.first = k;
+            }
+            continue;
+        }
+        const QString text = drawioRowText(child, index, &tables);
+        if (text.isEmpty())
+            continue;
+        Line& line = lines[{std::round(y / 8.0), 0}];
+        line.texts.append(text);
+        line.y = y;
+        if (line.first < 0)
+            line.first = k;
+    }
+    for (const auto& [key, line] : lines) {
+        Q_UNUSED(key);
+        addDrawioRowAttribute(entity, line.texts.join(QLatin1Char(' ')), index.cells.at(line.first), line.y, &index);
+    }
+}
+
+// A plain box: the label's first line is the title, each further line an
+// attribute.
+void addLabelLines(DrawioEntity& entity, const QString& label)
+{
+    QList<DrawioStyledText> labelLines = drawioStyledLines(label);
+    labelLines.removeIf([](const DrawioStyledText& line) { return line.text.trimmed().isEmpty(); });
+    for (int line = 1; line < labelLines.size(); ++line) {
+        DrawioAttribute attribute = parseRowText(labelLines.at(line).text, line);
+        if (attribute.name.isEmpty())
+            continue;
+        const int emphasis = entity.ownExport ? 0 : drawioWordEmphasis(labelLines.at(line), attribute.name);
+        if (emphasis > 0) {
+            attribute.primaryKey |= (emphasis & 4) != 0;
+            attribute.foreignKey |= (emphasis & 2) != 0;
+            attribute.bold = (emphasis & 1) != 0;
+        }
+        entity.attributes.append(attribute);
+    }
+}
+
 DrawioEntity buildEntity(int tableIndex, const std::vector<CellShape>& shapes, const DrawioCellIndex& index,
-                         DrawioAncestry& ancestry, const QSet<QString>& tables)
+                         DrawioAncestry& ancestry, const QSet<QString>& tables, const QList<int>& ellipses)
 {
     const DrawioCell& tableCell = index.cells.at(tableIndex);
     const CellShape& shape = shapes[size_t(tableIndex)];
@@ -175,48 +274,21 @@ DrawioEntity buildEntity(int tableIndex, const std::vector<CellShape>& shapes, c
     if (!rows.isEmpty()) {
         for (const int k : addDrawioCellRows(entity, rows, index)) {
             const DrawioCell& row = index.cells.at(k);
-            addDrawioRowAttribute(entity, drawioRowText(row, index, &tables), row, row.y);
+            addDrawioRowAttribute(entity, drawioRowText(row, index, &tables), row, row.y, &index);
         }
         if (entity.attributes.size() > kMaxImportRowsPerEntity)
             return entity;
     } else {
-        // Children drawn as separate texts: those at about the same height
-        // (the same 8-unit band) make one line.
-        struct Line
-        {
-            QStringList texts;
-            double y = 0;
-            int first = -1;
-        };
-        std::map<double, Line> lines;
-        for (const int k : loose) {
-            const DrawioCell& child = index.cells.at(k);
-            const QString text = drawioRowText(child, index, &tables);
-            if (text.isEmpty())
-                continue;
-            const double y = ancestry.position(k).y();
-            Line& line = lines[std::round(y / 8.0)];
-            line.texts.append(text);
-            line.y = y;
-            if (line.first < 0)
-                line.first = k;
-        }
-        for (const auto& [key, line] : lines) {
-            Q_UNUSED(key);
-            addDrawioRowAttribute(entity, line.texts.join(QLatin1Char(' ')), index.cells.at(line.first), line.y);
-        }
+        addLooseChildren(entity, loose, index, ancestry, tables);
     }
 
-    if (entity.attributes.isEmpty()) {
-        // A plain box: the label's first line is the title, each further
-        // line an attribute.
-        const QStringList labelLines = htmlToPlainText(tableCell.value).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (int line = 1; line < labelLines.size(); ++line) {
-            const DrawioAttribute attribute = parseRowText(labelLines.at(line), line);
-            if (!attribute.name.isEmpty())
-                entity.attributes.append(attribute);
-        }
-    }
+    // Attributes drawn as ellipses linked to the table.
+    double after = 1e12; // after every row of the table's own
+    for (const int k : ellipses)
+        addDrawioRowAttribute(entity, drawioCellPlainText(index.cells.at(k)), index.cells.at(k), ++after);
+
+    if (entity.attributes.isEmpty())
+        addLabelLines(entity, tableCell.value);
 
     std::stable_sort(entity.attributes.begin(), entity.attributes.end(),
                      [](const DrawioAttribute& a, const DrawioAttribute& b) { return a.order < b.order; });
@@ -299,13 +371,44 @@ Candidates findTables(const QList<DrawioCell>& cells, const DrawioCellIndex& ind
     Candidates found;
     for (int i = 0; i < cells.size(); ++i) {
         const DrawioCell& cell = cells.at(i);
-        if (cell.vertex && !cell.edge && !shapes[size_t(i)].excluded && shapes[size_t(i)].table)
+        const CellShape& shape = shapes[size_t(i)];
+        if (!cell.vertex || cell.edge || shape.excluded)
+            continue;
+        // A box on the page whose label is laid out as a table (a class
+        // or an entity drawn in one cell) is one beside drawn tables too.
+        if (shape.table || (shape.boxedLabel && !shape.figure && isDrawioLayer(cell.parent, index)))
             addDrawioTableCandidate(found.ids, found.set, index, cell.id);
     }
     for (int i = 0; i < cells.size(); ++i) {
         const DrawioCell& cell = cells.at(i);
         if (!cell.edge && shapes[size_t(i)].rowCell)
             addDrawioTableCandidate(found.ids, found.set, index, cell.parent);
+    }
+    if (found.ids.isEmpty())
+        return found;
+    // Beside tables drawn as such, a plain box that a connector with ER
+    // ends joins is one as well.
+    const qsizetype drawn = found.ids.size();
+    for (const DrawioCell& connector : cells) {
+        if (!connector.edge || (!isErArrow(drawioStyleValue(connector.style, QStringLiteral("startArrow")))
+                                && !isErArrow(drawioStyleValue(connector.style, QStringLiteral("endArrow")))))
+            continue;
+        for (const QString* end : {&connector.source, &connector.target}) {
+            const auto at = index.byId.constFind(*end);
+            if (at == index.byId.constEnd())
+                continue;
+            const DrawioCell& box = index.cells.at(at.value());
+            const CellShape& shape = shapes[size_t(at.value())];
+            if (box.vertex && !shape.excluded && !shape.figure && !shape.rowCell && isDrawioLayer(box.parent, index)
+                && !drawioCellPlainText(box).isEmpty())
+                addDrawioTableCandidate(found.ids, found.set, index, box.id);
+        }
+    }
+    // Such boxes take their place in page order among the tables.
+    if (found.ids.size() > drawn) {
+        std::stable_sort(found.ids.begin(), found.ids.end(), [&](const QString& a, const QString& b) {
+            return index.byId.value(a) < index.byId.value(b);
+        });
     }
     return found;
 }
@@ -317,7 +420,8 @@ void takeShapesForTables(Candidates& found, const QList<DrawioCell>& page, const
 {
     for (int i = 0; i < page.size(); ++i) {
         const DrawioCell& cell = page.at(i);
-        if (cell.vertex && !cell.edge && !shapes[size_t(i)].excluded && isDrawioLayer(cell.parent, index))
+        const CellShape& shape = shapes[size_t(i)];
+        if (cell.vertex && !cell.edge && !shape.excluded && !shape.figure && isDrawioLayer(cell.parent, index))
             addDrawioTableCandidate(found.ids, found.set, index, cell.id);
     }
 }
@@ -342,13 +446,19 @@ struct PageTables
 // Key markers left in a type however the row was drawn ("int FK" in a cell
 // of its own, "id:FK1" glued to the name) are keys, as a name cell reads
 // them: kept in the type, they would be read as keys once the row is
-// written back as "name : type". Then repeated names are numbered.
+// written back as "name : type". In tables drawn by others, the
+// constraints after a type leave it and bold rows may be the key. Then
+// repeated names are numbered.
 void settleAttributes(DrawioEntity& entity, DrawioPageNotes* notes)
 {
     for (DrawioAttribute& attribute : entity.attributes) {
         if (!attribute.type.isEmpty())
             attribute.type = dropDrawioKeyMarkers(attribute.type, attribute).join(QLatin1Char(' '));
+        if (!entity.ownExport)
+            settleDrawioColumnType(attribute);
     }
+    if (!entity.ownExport)
+        applyDrawioBoldKeys(entity.attributes);
     QStringList repeated;
     const qsizetype renamed = numberRepeatedDrawioNames(entity.attributes, repeated);
     if (notes && renamed > 0) {
@@ -371,8 +481,8 @@ QRectF canvasBox(const DrawioEntity& entity)
 // Builds every candidate's table into tables; the sentence of the limit
 // passed in error, and false, when the page holds more than a reader keeps.
 bool buildTables(PageTables& tables, const Candidates& candidates, const DrawioCellIndex& index,
-                 const std::vector<CellShape>& shapes, DrawioAncestry& ancestry, DrawioPageNotes* notes,
-                 QString* error)
+                 const std::vector<CellShape>& shapes, DrawioAncestry& ancestry,
+                 const DrawioShapeNotation& notation, DrawioPageNotes* notes, QString* error)
 {
     if (candidates.ids.size() > kMaxImportEntities) {
         tooLarge(error, candidates.ids.size(), "entities", kMaxImportEntities);
@@ -381,7 +491,8 @@ bool buildTables(PageTables& tables, const Candidates& candidates, const DrawioC
     tables.entities.reserve(candidates.ids.size());
     qsizetype rows = 0;
     for (const QString& candidate : candidates.ids) {
-        tables.entities.append(buildEntity(index.byId.value(candidate), shapes, index, ancestry, candidates.set));
+        tables.entities.append(buildEntity(index.byId.value(candidate), shapes, index, ancestry, candidates.set,
+                                           notation.attributes.value(candidate)));
         tables.idOfCandidate.insert(candidate, generateItemId());
         DrawioEntity& entity = tables.entities.last();
         settleAttributes(entity, notes);
@@ -433,30 +544,31 @@ QJsonArray entityObjects(const PageTables& tables)
     return entityArray;
 }
 
-// A connector's label: its own value, else the label cells inside it.
-QString connectorLabel(const DrawioCell& connector, const DrawioCellIndex& index)
-{
-    const QString label = drawioLabelText(connector.value);
-    if (!label.isEmpty())
-        return label;
-    QStringList parts;
-    for (const int k : index.children.value(connector.id)) {
-        const QString text = drawioLabelText(index.cells.at(k).value);
-        if (!text.isEmpty())
-            parts.append(text);
-    }
-    return parts.join(QLatin1Char(' '));
-}
-
 // The connectors between tables as relationships; those that join no two
 // tables are counted in leftOut. False, with the sentence of the limit in
 // error, past the most relationships a reader keeps.
 bool relationshipObjects(QJsonArray& edgeArray, qsizetype& leftOut, const QList<DrawioCell>& page,
                          const DrawioCellIndex& index, DrawioAncestry& ancestry, const PageTables& tables,
-                         QString* error)
+                         const DrawioShapeNotation& notation, QString* error)
 {
+    const auto add = [&](const QString& from, const QString& to, const DrawioConnectorEnds& ends) {
+        if (edgeArray.size() >= kMaxImportEdges) {
+            tooLarge(error, edgeArray.size() + 1, "relationships", kMaxImportEdges);
+            return false;
+        }
+        QJsonObject edge;
+        edge.insert(DiagramKeys::idKey, generateItemId());
+        edge.insert(DiagramKeys::fromKey, tables.idOfCandidate.value(from));
+        edge.insert(DiagramKeys::toKey, tables.idOfCandidate.value(to));
+        edge.insert(DiagramKeys::startCardKey, ends.startCard);
+        edge.insert(DiagramKeys::endCardKey, ends.endCard);
+        if (!ends.label.isEmpty())
+            edge.insert(QStringLiteral("label"), ends.label);
+        edgeArray.append(edge);
+        return true;
+    };
     for (const DrawioCell& cell : page) {
-        if (!cell.edge)
+        if (!cell.edge || notation.connectorsUsed.contains(cell.id))
             continue;
         const QString from = ancestry.tableOf(cell.source);
         const QString to = ancestry.tableOf(cell.target);
@@ -472,20 +584,13 @@ bool relationshipObjects(QJsonArray& edgeArray, qsizetype& leftOut, const QList<
             ++leftOut;
             continue;
         }
-        if (edgeArray.size() >= kMaxImportEdges) {
-            tooLarge(error, edgeArray.size() + 1, "relationships", kMaxImportEdges);
+        if (!add(from, to, drawioConnectorEnds(cell, index)))
             return false;
-        }
-        QJsonObject edge;
-        edge.insert(DiagramKeys::idKey, generateItemId());
-        edge.insert(DiagramKeys::fromKey, tables.idOfCandidate.value(from));
-        edge.insert(DiagramKeys::toKey, tables.idOfCandidate.value(to));
-        edge.insert(DiagramKeys::startCardKey, arrowToCardinality(startArrow));
-        edge.insert(DiagramKeys::endCardKey, arrowToCardinality(endArrow));
-        const QString label = connectorLabel(cell, index);
-        if (!label.isEmpty())
-            edge.insert(QStringLiteral("label"), label);
-        edgeArray.append(edge);
+    }
+    // Relationships drawn as diamonds between two tables.
+    for (const DrawioShapeNotation::Relationship& relationship : notation.relationships) {
+        if (!add(relationship.from, relationship.to, relationship.ends))
+            return false;
     }
     return true;
 }
@@ -511,7 +616,8 @@ QJsonObject drawioCellsToSceneJson(const QList<DrawioCell>& cells, QRectF* bound
 
     PageTables tables;
     DrawioAncestry ancestry(index, candidates.set);
-    if (!buildTables(tables, candidates, index, shapes, ancestry, notes, error))
+    const DrawioShapeNotation notation = readDrawioShapeNotation(index, ancestry);
+    if (!buildTables(tables, candidates, index, shapes, ancestry, notation, notes, error))
         return QJsonObject();
     if (tables.entities.isEmpty())
         return QJsonObject();
@@ -521,7 +627,7 @@ QJsonObject drawioCellsToSceneJson(const QList<DrawioCell>& cells, QRectF* bound
 
     QJsonArray edgeArray;
     qsizetype leftOut = 0;
-    if (!relationshipObjects(edgeArray, leftOut, page, index, ancestry, tables, error))
+    if (!relationshipObjects(edgeArray, leftOut, page, index, ancestry, tables, notation, error))
         return QJsonObject();
     if (notes)
         notes->connectorsLeftOut += leftOut;

@@ -68,7 +68,10 @@ void addDrawioTableCandidate(QStringList& candidates, QSet<QString>& candidateSe
 // that the style (underline, italic) and object attributes of cell give. A
 // row repeating the title is taken for a header and left out, except in
 // tables this program wrote.
-void addDrawioRowAttribute(DrawioEntity& entity, const QString& text, const DrawioCell& cell, double order);
+// The emphasis of the cell holding the name (the row, or one of its cells
+// in index, when given) counts as well.
+void addDrawioRowAttribute(DrawioEntity& entity, const QString& text, const DrawioCell& cell, double order,
+                           const DrawioCellIndex* index = nullptr);
 
 // Sets the key flags that the cell's style (underline: primary, italic:
 // foreign) and its object attributes give.

@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 DrawioCellIndex::DrawioCellIndex(const QList<DrawioCell>& cellList)
@@ -112,6 +113,12 @@ DrawioShapeFlags drawioShapeFlags(const QString& style)
     flags.relationship = shape.contains(QLatin1String("rhombus")) || shape.contains(QLatin1String("mxgraph.er.association"))
                          || shape.contains(QLatin1String("mxgraph.er.relationship"));
     flags.edgeLabel = has(5) || has(6);
+    // The editor's basic shapes name themselves by a bare first word.
+    const QStringView first = QStringView(style).left(style.indexOf(QLatin1Char(';'))).trimmed();
+    const bool bare = !first.contains(QLatin1Char('='));
+    flags.ellipse = shape.contains(QLatin1String("ellipse"))
+                    || (bare && first.compare(QLatin1String("ellipse"), Qt::CaseInsensitive) == 0);
+    flags.diamond = flags.relationship || (bare && first.compare(QLatin1String("rhombus"), Qt::CaseInsensitive) == 0);
     return flags;
 }
 
@@ -232,6 +239,36 @@ std::pair<char32_t, qsizetype> entityAt(QStringView s, qsizetype pos)
     return {code, i + 1 - pos};
 }
 
+// Whether the line break just before pos is the last thing in its block (a
+// block end or the end of the text follows, blanks aside): a browser draws
+// no line for it ("<td>FK1<br></td>").
+bool breakEndsBlock(QStringView s, qsizetype pos)
+{
+    while (pos < s.size() && s.at(pos).isSpace())
+        ++pos;
+    if (pos >= s.size())
+        return true;
+    if (s.at(pos) != QLatin1Char('<') || pos + 1 >= s.size() || s.at(pos + 1) != QLatin1Char('/'))
+        return false;
+    qsizetype end = pos + 2;
+    while (end < s.size() && s.at(end).isLetterOrNumber())
+        ++end;
+    static const char* const blocks[] = {"td", "th", "tr", "p", "div", "li", "h1", "h2", "h3", "h4", "h5", "h6"};
+    const QStringView name = s.mid(pos + 2, end - pos - 2);
+    return std::any_of(std::begin(blocks), std::end(blocks), [&](const char* block) {
+        return name.compare(QLatin1String(block), Qt::CaseInsensitive) == 0;
+    });
+}
+
+// The length of a line-breaking tag at pos that draws a line; 0 for none,
+// and for a <br> that ends its block.
+qsizetype drawnBreakLength(QStringView s, qsizetype pos)
+{
+    const qsizetype n = lineBreakTagLength(s, pos);
+    const bool br = n > 0 && s.at(pos + 1).toLower() == QLatin1Char('b');
+    return br && breakEndsBlock(s, pos + n) ? -n : n;
+}
+
 } // namespace
 
 QString htmlToPlainText(const QString& html)
@@ -244,9 +281,10 @@ QString htmlToPlainText(const QString& html)
     const QStringView in(html);
     for (qsizetype i = 0; i < in.size();) {
         if (in.at(i) == QLatin1Char('<')) {
-            if (const qsizetype n = lineBreakTagLength(in, i)) {
-                broken.append(QLatin1Char('\n'));
-                i += n;
+            if (const qsizetype n = drawnBreakLength(in, i)) {
+                if (n > 0)
+                    broken.append(QLatin1Char('\n'));
+                i += std::abs(n);
                 continue;
             }
             // The cells of an HTML table row stay apart: "PK" and "id" in
@@ -299,6 +337,179 @@ QString htmlToPlainText(const QString& html)
         ++i;
     }
     return text.trimmed();
+}
+
+namespace {
+
+// The emphasis an opening tag adds, from its name and its inline style.
+char emphasisOfTag(QStringView tag, QStringView name)
+{
+    char emphasis = 0;
+    const auto is = [&](const char* candidate) {
+        return name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0;
+    };
+    if (is("b") || is("strong"))
+        emphasis |= 1;
+    if (is("i") || is("em"))
+        emphasis |= 2;
+    if (is("u") || is("ins"))
+        emphasis |= 4;
+    const qsizetype style = tag.indexOf(QLatin1String("style"), 0, Qt::CaseInsensitive);
+    if (style < 0)
+        return emphasis;
+    QString css = tag.mid(style).toString().toLower();
+    css.remove(QLatin1Char(' '));
+    for (const char* bold : {"font-weight:bold", "font-weight:700", "font-weight:800", "font-weight:900"}) {
+        if (css.contains(QLatin1String(bold)))
+            emphasis |= 1;
+    }
+    if (css.contains(QLatin1String("font-style:italic")))
+        emphasis |= 2;
+    const qsizetype decoration = css.indexOf(QLatin1String("text-decoration"));
+    if (decoration >= 0) {
+        const QString value = css.mid(decoration).section(QLatin1Char(';'), 0, 0);
+        if (value.contains(QLatin1String("underline")))
+            emphasis |= 4;
+    }
+    return emphasis;
+}
+
+bool isVoidTag(QStringView name)
+{
+    static const char* const voids[] = {"br", "hr", "img", "input", "meta", "link", "wbr", "col", "area", "source"};
+    return std::any_of(std::begin(voids), std::end(voids), [&](const char* tag) {
+        return name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0;
+    });
+}
+
+// The name of the tag whose text (after '<' or "</") starts at pos.
+QStringView tagNameAt(QStringView s, qsizetype pos)
+{
+    qsizetype end = pos;
+    while (end < s.size() && s.at(end).isLetterOrNumber())
+        ++end;
+    return s.mid(pos, end - pos);
+}
+
+} // namespace
+
+QList<DrawioStyledText> drawioStyledLines(const QString& html)
+{
+    QList<DrawioStyledText> lines(1);
+    struct Open
+    {
+        QStringView name;
+        char emphasis;
+    };
+    std::vector<Open> open;
+    char current = 0;
+    const auto recompute = [&]() {
+        current = 0;
+        for (const Open& element : open)
+            current |= element.emphasis;
+    };
+    const auto close = [&](QStringView name) {
+        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+            if (it->name.compare(name, Qt::CaseInsensitive) == 0) {
+                open.erase(std::next(it).base(), open.end());
+                recompute();
+                return;
+            }
+        }
+    };
+    const auto put = [&](QStringView text) {
+        if (text == u"\n") { // a line feed of a label that is not HTML
+            lines.append(DrawioStyledText());
+            return;
+        }
+        lines.last().text.append(text);
+        lines.last().emphasis.append(QByteArray(text.size(), current));
+    };
+    const QStringView in(html);
+    bool tags = true; // false once no tag can close any more
+    for (qsizetype i = 0; i < in.size();) {
+        const QChar c = in.at(i);
+        if (c == QLatin1Char('<') && tags) {
+            if (const qsizetype n = drawnBreakLength(in, i)) {
+                if (in.at(i + 1) == QLatin1Char('/'))
+                    close(tagNameAt(in, i + 2));
+                if (n > 0)
+                    lines.append(DrawioStyledText());
+                i += std::abs(n);
+                continue;
+            }
+            const qsizetype end = in.indexOf(QLatin1Char('>'), i + 1);
+            if (end < 0) {
+                tags = false;
+                continue;
+            }
+            if (end > i + 1) {
+                const QStringView tag = in.mid(i + 1, end - i - 1);
+                if (tag.startsWith(QLatin1Char('/'))) {
+                    const QStringView name = tagNameAt(in, i + 2);
+                    if (name.compare(QLatin1String("td"), Qt::CaseInsensitive) == 0
+                        || name.compare(QLatin1String("th"), Qt::CaseInsensitive) == 0)
+                        put(u" ");
+                    close(name);
+                } else {
+                    const QStringView name = tagNameAt(in, i + 1);
+                    if (!name.isEmpty() && !isVoidTag(name) && !tag.endsWith(QLatin1Char('/'))) {
+                        open.push_back({name, emphasisOfTag(tag, name)});
+                        current |= open.back().emphasis;
+                    }
+                }
+                i = end + 1;
+                continue;
+            }
+        }
+        if (c == QLatin1Char('&')) {
+            const auto [code, length] = entityAt(in, i);
+            if (length > 0) {
+                const char32_t ch = code == 0x00A0 ? U' ' : code;
+                put(QString::fromUcs4(&ch, 1));
+                i += length;
+                continue;
+            }
+        }
+        const QChar plain = c == QChar(0x00A0) ? QChar(QLatin1Char(' ')) : c;
+        put(QStringView(&plain, 1));
+        ++i;
+    }
+    return lines;
+}
+
+int drawioWordEmphasis(const DrawioStyledText& line, const QString& word)
+{
+    if (word.isEmpty())
+        return -1;
+    const auto inWord = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype at = line.text.indexOf(word); at >= 0; at = line.text.indexOf(word, at + 1)) {
+        const qsizetype end = at + word.size();
+        if ((at > 0 && inWord(line.text.at(at - 1))) || (end < line.text.size() && inWord(line.text.at(end))))
+            continue;
+        int shared = 7;
+        bool letters = false;
+        for (qsizetype k = at; k < end; ++k) {
+            if (line.text.at(k).isLetterOrNumber()) {
+                shared &= line.emphasis.at(k);
+                letters = true;
+            }
+        }
+        return letters ? shared : 0;
+    }
+    return -1;
+}
+
+int drawioWordEmphasis(const QString& html, const QString& word)
+{
+    if (word.isEmpty() || !html.contains(QLatin1Char('<')))
+        return 0;
+    for (const DrawioStyledText& line : drawioStyledLines(html)) {
+        const int emphasis = drawioWordEmphasis(line, word);
+        if (emphasis >= 0)
+            return emphasis;
+    }
+    return 0;
 }
 
 QString drawioCellPlainText(const DrawioCell& cell)
@@ -396,6 +607,11 @@ enum class KeyMarker { None, Primary, Foreign, Unique };
 
 KeyMarker markerOf(QStringView form)
 {
+    // Key icons typed as text: a key, an old key; a link for a reference.
+    if (form == u"\U0001F511" || form == u"\U0001F5DD" || form == u"\u26B7")
+        return KeyMarker::Primary;
+    if (form == u"\U0001F517")
+        return KeyMarker::Foreign;
     if (form == QLatin1String("PK") || form == QLatin1String("PKEY"))
         return KeyMarker::Primary;
     if (form == QLatin1String("FK") || (form.size() >= 3 && form.startsWith(QLatin1String("FK")) && form.at(2).isDigit()))
@@ -409,17 +625,40 @@ KeyMarker markerOf(QStringView form)
 
 bool takeDrawioKeyMarkers(const QString& token, DrawioAttribute& attribute)
 {
+    const auto separator = [](QChar c) {
+        return c == QLatin1Char(',') || c == QLatin1Char('|') || c == QLatin1Char('/');
+    };
+    // A bar or slash standing between markers ("PK | FK") goes with them.
+    if (!token.isEmpty() && std::all_of(token.begin(), token.end(), separator))
+        return true;
     QString form = token.toUpper();
-    while (form.endsWith(QLatin1Char(',')) || form.endsWith(QLatin1Char(')')))
+    form.remove(QChar(0xFE0F)); // the emoji form of an icon
+    while (form.endsWith(QLatin1Char(',')) || form.endsWith(QLatin1Char(')')) || form.endsWith(QLatin1Char(']')))
         form.chop(1);
-    if (form.startsWith(QLatin1Char('(')))
+    if (form.startsWith(QLatin1Char('(')) || form.startsWith(QLatin1Char('[')))
         form.remove(0, 1);
-    // Key columns often hold several markers in one token ("PK,FK1").
-    const QList<QStringView> pieces = QStringView(form).split(QLatin1Char(','));
+    // A class diagram's stereotype (<<PK>>, «FK»), a marker in brackets
+    // (<pk>, {FK}).
+    if (form.startsWith(QLatin1String("<<")) && form.endsWith(QLatin1String(">>")))
+        form = form.mid(2, form.size() - 4);
+    else if ((form.startsWith(QChar(0x00AB)) && form.endsWith(QChar(0x00BB)))
+             || (form.startsWith(QLatin1Char('<')) && form.endsWith(QLatin1Char('>')))
+             || (form.startsWith(QLatin1Char('{')) && form.endsWith(QLatin1Char('}'))))
+        form = form.mid(1, form.size() - 2);
+    if (form.isEmpty())
+        return false;
+    // Key columns often hold several markers in one token ("PK,FK1",
+    // "PK|FK", "PK/FK").
     std::vector<KeyMarker> markers;
-    for (const QStringView piece : pieces)
-        markers.push_back(markerOf(piece));
-    if (std::find(markers.begin(), markers.end(), KeyMarker::None) != markers.end())
+    for (const QStringView piece : QStringView(form).split(QLatin1Char(','))) {
+        for (const QStringView part : piece.split(QLatin1Char('|'))) {
+            for (const QStringView marker : part.split(QLatin1Char('/'))) {
+                if (!marker.isEmpty())
+                    markers.push_back(markerOf(marker));
+            }
+        }
+    }
+    if (markers.empty() || std::find(markers.begin(), markers.end(), KeyMarker::None) != markers.end())
         return false;
     for (const KeyMarker marker : markers) {
         attribute.primaryKey |= marker == KeyMarker::Primary;
@@ -449,13 +688,67 @@ QString oneLine(const QString& text)
     return plain.simplified();
 }
 
+// A row without the visibility sign of a class diagram before its name
+// ("+ id: int", "-name"), which is no part of the name.
+QString withoutVisibility(const QString& plain)
+{
+    static const QString signs = QStringLiteral("+-#~");
+    if (plain.size() < 2 || !signs.contains(plain.at(0)))
+        return plain;
+    qsizetype start = 1;
+    while (start < plain.size() && plain.at(start) == QLatin1Char(' '))
+        ++start;
+    const bool name = start < plain.size() && (plain.at(start).isLetter() || plain.at(start) == QLatin1Char('_'));
+    return name ? plain.mid(start) : plain;
+}
+
+// Where a row without a colon parts into name and type: after its first
+// word, or after a phrase of capitalised words that names one column
+// ("Customer ID", "Date Of Birth INT"); -1 when all of it is the name.
+qsizetype nameTypeSplit(const QString& text)
+{
+    const qsizetype first = text.indexOf(QLatin1Char(' '));
+    if (first < 0)
+        return -1;
+    const auto title = [](QStringView word) {
+        return word.size() >= 2 && word.at(0).isUpper()
+               && std::all_of(word.begin() + 1, word.end(), [](QChar c) { return c.isLower(); });
+    };
+    if (!title(QStringView(text).left(first)))
+        return first;
+    // Capitalised words that are types rather than the end of a name.
+    static const QSet<QString> types = {
+        QStringLiteral("INTEGER"), QStringLiteral("INT"),      QStringLiteral("STRING"),  QStringLiteral("BOOLEAN"),
+        QStringLiteral("BOOL"),    QStringLiteral("FLOAT"),    QStringLiteral("DOUBLE"),  QStringLiteral("DECIMAL"),
+        QStringLiteral("VARCHAR"), QStringLiteral("CHAR"),     QStringLiteral("UUID"),    QStringLiteral("GUID"),
+        QStringLiteral("LONG"),    QStringLiteral("BIGINT"),   QStringLiteral("SERIAL"),  QStringLiteral("SMALLINT"),
+        QStringLiteral("TINYINT"), QStringLiteral("BIT"),      QStringLiteral("BLOB"),    QStringLiteral("JSON"),
+        QStringLiteral("REAL"),    QStringLiteral("MONEY"),    QStringLiteral("CURRENCY"), QStringLiteral("BYTE"),
+        QStringLiteral("SHORT"),   QStringLiteral("NUMERIC"),  QStringLiteral("DATETIME"), QStringLiteral("TIMESTAMP"),
+    };
+    qsizetype end = first;
+    while (end < text.size()) {
+        qsizetype next = text.indexOf(QLatin1Char(' '), end + 1);
+        if (next < 0)
+            next = text.size();
+        const QString word = text.mid(end + 1, next - end - 1);
+        const bool abbreviation = word.size() >= 2 && word.size() <= 3
+                                  && std::all_of(word.begin(), word.end(), [](QChar c) { return c.isUpper(); })
+                                  && !isDrawioTypeWord(word);
+        if (!abbreviation && (!title(word) || types.contains(word.toUpper())))
+            break;
+        end = next;
+    }
+    return end >= text.size() ? -1 : end;
+}
+
 } // namespace
 
 DrawioAttribute parseDrawioNameCell(const QString& text, double order)
 {
     DrawioAttribute attribute;
     attribute.order = order;
-    QString plain = oneLine(text);
+    QString plain = withoutVisibility(oneLine(text));
     // "name : type" as this program writes it, "name :" for a name that
     // would otherwise be split, else the first colon or space.
     qsizetype split = plain.indexOf(QLatin1String(" : "));
@@ -469,7 +762,7 @@ DrawioAttribute parseDrawioNameCell(const QString& text, double order)
         skip = 1;
     }
     if (split < 0)
-        split = plain.indexOf(QLatin1Char(' '));
+        split = nameTypeSplit(plain);
     if (split < 0) {
         attribute.name = plain;
         return attribute;
@@ -516,19 +809,27 @@ DrawioAttribute parseRowText(const QString& text, double order)
     attribute.order = order;
     // The text is plain already (the callers take it out of the HTML
     // label); decoding it again would turn "map<string,int>" into "map".
-    QString plain = oneLine(text);
+    const QString plain = oneLine(text);
     if (plain.isEmpty())
         return attribute;
 
-    const QString joined = dropDrawioKeyMarkers(plain, attribute).join(QLatin1Char(' '));
+    const QString joined = withoutVisibility(dropDrawioKeyMarkers(plain, attribute).join(QLatin1Char(' ')));
     qsizetype split = joined.indexOf(QLatin1Char(':'));
     if (split < 0)
-        split = joined.indexOf(QLatin1Char(' '));
+        split = nameTypeSplit(joined);
     if (split < 0) {
         attribute.name = joined;
     } else {
         attribute.name = joined.left(split).trimmed();
         attribute.type = joined.mid(split + 1).trimmed();
+    }
+    // "getName(): String" is an operation of a class, not a column; a line
+    // of dashes a rule between parts of a box.
+    const bool rule = std::none_of(attribute.name.begin(), attribute.name.end(),
+                                   [](QChar c) { return c.isLetterOrNumber(); });
+    if (attribute.name.contains(QLatin1Char('(')) || rule) {
+        attribute.name.clear();
+        attribute.type.clear();
     }
     return attribute;
 }

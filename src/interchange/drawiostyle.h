@@ -38,6 +38,9 @@ struct DrawioAttribute
     bool primaryKey = false;
     bool foreignKey = false;
     bool unique = false;
+    // Drawn in bold: a key when only a few rows of a table are, and none is
+    // marked a primary key otherwise.
+    bool bold = false;
     double order = 0; // sort key: a row's y or a line number
 };
 
@@ -73,6 +76,8 @@ struct DrawioShapeFlags
     bool partialRectangle = false; // a partial rectangle (rows and cells of some tables)
     bool relationship = false;     // a Chen relationship diamond
     bool edgeLabel = false;        // an edge label or free text
+    bool ellipse = false;          // an ellipse (a Chen attribute, a junction)
+    bool diamond = false;          // a relationship diamond, also one drawn as a plain rhombus
 };
 DrawioShapeFlags drawioShapeFlags(const QString& style);
 
@@ -90,6 +95,25 @@ bool isDrawioRowCell(const DrawioCell& cell, const DrawioCellIndex& index);
 // The text of an HTML label: block ends and line breaks become line feeds,
 // other tags go, entities are resolved; trimmed.
 QString htmlToPlainText(const QString& html);
+
+// Plain text with the emphasis each character is drawn in, as the bits of
+// the style key "fontStyle": 1 bold, 2 italic, 4 underline.
+struct DrawioStyledText
+{
+    QString text;
+    QByteArray emphasis; // one entry per character of text
+};
+
+// The lines of an HTML label (as htmlToPlainText breaks them, untrimmed),
+// each with the emphasis of its characters from the tags around them (b,
+// strong, i, em, u) and their inline styles.
+QList<DrawioStyledText> drawioStyledLines(const QString& html);
+
+// The emphasis shared by every letter and digit of the first whole-word
+// occurrence of word in the HTML label; 0 when word does not occur. In one
+// line: -1 when word does not occur.
+int drawioWordEmphasis(const QString& html, const QString& word);
+int drawioWordEmphasis(const DrawioStyledText& line, const QString& word);
 
 // The cell's value as one line of plain text.
 QString drawioCellPlainText(const DrawioCell& cell);

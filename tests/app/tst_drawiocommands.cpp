@@ -16,6 +16,7 @@
 #include "common/testmain.h"
 #include "interchange/drawiosummary.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -42,6 +43,8 @@ private slots:
     void importReadsCellsByColumn();
     void importReadsCellsInsideCells_data();
     void importReadsCellsInsideCells();
+    void importReadsDrawnTables_data();
+    void importReadsDrawnTables();
     void fileCutOffWarns_data();
     void fileCutOffWarns();
     void failuresWarn_data();
@@ -117,7 +120,7 @@ void TestDrawioCommands::importMakesUntitledProject()
 
     const QStringList lines = summarizeDiagram(scene()->toJson(), false);
     QCOMPARE(lines.size(), 5);
-    QVERIFY(lines.contains(QStringLiteral("Customers: customer_id:int NOT NULL[P] | customer_name:char(50) NOT NULL")));
+    QVERIFY(lines.contains(QStringLiteral("Customers: customer_id:int[P] | customer_name:char(50)")));
     QVERIFY(lines.contains(QStringLiteral("Customers -> Orders 0/3")));
     QVERIFY(lines.contains(QStringLiteral("Orders -> Shipments 0/3")));
 
@@ -378,6 +381,36 @@ void TestDrawioCommands::importReadsCellsInsideCells()
         for (qsizetype b = a + 1; b < boxes.size() && boxes.at(b).left() < boxes.at(a).right(); ++b)
             QVERIFY2(!boxes.at(a).intersects(boxes.at(b)), qPrintable(QStringLiteral("boxes %1 and %2").arg(a).arg(b)));
     }
+}
+
+// Diagrams drawn in the table styles people use (the editor's templates,
+// and files drawn for these tests), each beside the tables, rows and
+// relationships its drawing shows: every name, type, key and cardinality.
+void TestDrawioCommands::importReadsDrawnTables_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("expected"); // the canvas, without positions
+    const QDir data(QStringLiteral(QUILLMAP_TEST_DATA_DIR "/drawio"));
+    for (const QString& folder : {QStringLiteral("."), QStringLiteral("drawn")}) {
+        const QDir dir(data.filePath(folder));
+        for (const QFileInfo& truth : dir.entryInfoList({QStringLiteral("*.expected")}, QDir::Files, QDir::Name)) {
+            const QString base = dir.filePath(truth.completeBaseName());
+            const QString path = QFile::exists(base + QLatin1String(".drawio")) ? base + QLatin1String(".drawio")
+                                                                                : base + QLatin1String(".xml");
+            const QStringList expected =
+                QString::fromUtf8(fileContents(truth.filePath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QTest::newRow(qPrintable(truth.completeBaseName())) << path << expected;
+        }
+    }
+}
+
+void TestDrawioCommands::importReadsDrawnTables()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, expected);
+    runImport(path);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(summarizeDiagram(scene()->toJson(), false), expected);
 }
 
 // A file cut off mid-way brings in what came before the cut, and a warning

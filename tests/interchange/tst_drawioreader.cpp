@@ -117,16 +117,15 @@ void TestDrawioReader::realFiles_data()
 
     QTest::newRow("erd") << "erd" << 3 << 2
                          << QStringList{
-                                "Orders: order_id:int NOT NULL[P] | customer_id:int NOT NULL[F] | order_date:date NOT NULL",
-                                "Shipments: shipment_id:int NOT NULL[P] | order_id:int NOT NULL[F] | "
-                                "shipment_date:date NOT NULL",
-                                "Customers: customer_id:int NOT NULL[P] | customer_name:char(50) NOT NULL",
+                                "Orders: order_id:int[P] | customer_id:int[F] | order_date:date",
+                                "Shipments: shipment_id:int[P] | order_id:int[F] | shipment_date:date",
+                                "Customers: customer_id:int[P] | customer_name:char(50)",
                                 "Customers -> Orders 0/3",
                                 "Orders -> Shipments 0/3",
                             };
     QTest::newRow("entity_relationship")
         << "entity_relationship" << 9 << 10
-        << QStringList{"Table: row:1[PF] | row_2:2[PF] | row_3:1", "Table: uniqueId[P] | row:1 | row_2:2 | row_3:3"};
+        << QStringList{"Table: row 1[PF] | row 2[PF] | row 1_2", "Table: uniqueId[P] | row 1 | row 2 | row 3"};
     QTest::newRow("database_1") << "database_1" << 17 << 21
                                 << QStringList{"Role: IdCompany | Name | Description | CreatedAt | UpdatedAt | Enabled",
                                                "Company: Name | Description | CreatedAt | UpdatedAt | Enabled"};
