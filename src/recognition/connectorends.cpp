@@ -183,6 +183,102 @@ std::vector<StrokeEnd> strokeEndsAt(const std::vector<QPoint>& pixels, const QRe
     return ends;
 }
 
+namespace {
+
+// How far the ink right in front of box spreads to either side of a line
+// coming in at at the given way (a unit vector into the box): the box's
+// outline, inked all across, is passed first; then the least spread at
+// the first two distances out of it (a bar drawn close may come into
+// one). Negative where the line does not meet the box.
+double spreadInFront(const QImage& ink, const QRectF& box, const QPointF& at, const QPointF& way, double scale)
+{
+    // The box's outline, thickened, reaches this far out of its rectangle.
+    constexpr double OutlineClear = 3;
+    const int w = ink.width(), h = ink.height();
+    const auto inked = [&](const QPointF& q) {
+        const int x = int(std::lround(q.x())), y = int(std::lround(q.y()));
+        return x >= 0 && y >= 0 && x < w && y < h && ink.constScanLine(y)[x] == 0;
+    };
+    // Where the line meets the box: carried on from where it ends, the
+    // first point on the box.
+    QPointF meet = at;
+    bool met = false;
+    for (int k = 0; k <= 4 * ConnectorTouchReach && !met; ++k) {
+        meet = at + way * (0.5 * k);
+        met = box.contains(meet);
+    }
+    if (!met)
+        return -1;
+    const QPointF n(-way.y(), way.x());
+    const double across = 4 * CrowFootSpread * scale;
+    std::vector<double> spreads;
+    bool outline = true;
+    for (double d = 1; d <= 4 * ConnectorTouchReach && spreads.size() < 2; d += 1) {
+        const QPointF base = meet - way * d;
+        if (distanceToRect(box, base) < OutlineClear)
+            continue;
+        double low = 0, high = 0;
+        int inkedCount = 0, samples = 0;
+        for (double t = -across; t <= across; t += 0.5) {
+            const QPointF q = base + n * t;
+            if (distanceToRect(box, q) < OutlineClear)
+                continue;
+            ++samples;
+            if (inked(q)) {
+                low = inkedCount ? std::min(low, t) : t;
+                high = inkedCount ? std::max(high, t) : t;
+                ++inkedCount;
+            }
+        }
+        if (outline && inkedCount >= 0.8 * samples)
+            continue;
+        outline = false;
+        spreads.push_back(inkedCount ? (high - low) / 2 : 0);
+    }
+    return spreads.empty() ? -1 : *std::min_element(spreads.begin(), spreads.end());
+}
+
+} // namespace
+
+EndMark endMarkAt(const QImage& ink, const QRectF& box, const StrokeEnd& end, double scale)
+{
+    // Read across the way the stroke comes in, and where it ends in front
+    // of a side, across that side as well (the way in, read farther off,
+    // may bend): a crow's foot spreads both ways; a bar drawn close to the
+    // box, along a slanted line or a line bent close by, only one way.
+    const QPointF& at = end.at;
+    QPointF side = end.way;
+    if (at.y() >= box.top() && at.y() <= box.bottom() && (at.x() < box.left() || at.x() > box.right()))
+        side = QPointF(at.x() < box.left() ? 1 : -1, 0);
+    else if (at.x() >= box.left() && at.x() <= box.right() && (at.y() < box.top() || at.y() > box.bottom()))
+        side = QPointF(0, at.y() < box.top() ? 1 : -1);
+    const double along = spreadInFront(ink, box, at, end.way, scale);
+    const double square = side == end.way ? along : spreadInFront(ink, box, at, side, scale);
+    if (along <= 0 || square <= 0)
+        return EndMark::Unknown;
+    const double least = CrowFootSpread * scale;
+    if (along >= least && square >= least)
+        return EndMark::Many;
+    return along < least && square < least ? EndMark::One : EndMark::Unknown;
+}
+
+const StrokeEnd* endTowards(const std::vector<StrokeEnd>& ends, const QPointF& towards)
+{
+    const StrokeEnd* best = nullptr;
+    double bestHow = -2;
+    for (const StrokeEnd& e : ends) {
+        QPointF to;
+        if (!unitWay(towards - e.at, to))
+            continue;
+        const double how = QPointF::dotProduct(-e.way, to);
+        if (how > bestHow) {
+            bestHow = how;
+            best = &e;
+        }
+    }
+    return best;
+}
+
 std::vector<QPair<int, int>> pairsStrokesLeadTo(const std::vector<QPair<int, int>>& guessed,
                                                 const QHash<int, std::vector<StrokeEnd>>& endsOf,
                                                 const QList<QRectF>& boxes)

@@ -6,6 +6,7 @@
 // was drawn under the box (or across it) and does not end there.
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QPoint>
@@ -111,6 +112,24 @@ constexpr int StrokeEndWindow = 6;
 std::vector<QPair<int, int>> pairsStrokesLeadTo(const std::vector<QPair<int, int>>& guessed,
                                                 const QHash<int, std::vector<StrokeEnd>>& endsOf,
                                                 const QList<QRectF>& boxes);
+
+// The mark drawn where a connector meets its box: a crow's foot (Many),
+// bars across the line (One), or none that can be told.
+enum class EndMark { Unknown, One, Many };
+
+// A crow's foot spreads its prongs at least this far to either side of
+// the line right in front of the box (in pixels at scale 1): the line
+// itself, and bars drawn farther off, do not.
+constexpr double CrowFootSpread = 2.5;
+
+// The mark drawn at the end: the ink of ink (0 in ink) right in front of
+// box, across the way the stroke comes in. scale as for loneStrokeEnd.
+EndMark endMarkAt(const QImage& ink, const QRectF& box, const StrokeEnd& end, double scale);
+
+// Of the stroke ends at box, the one by which a connector from there most
+// likely leads to the point towards: the one whose way out points nearest
+// to it. Null when there is none.
+const StrokeEnd* endTowards(const std::vector<StrokeEnd>& ends, const QPointF& towards);
 
 // Settles the links of a drawing once every piece of ink is traced: where
 // its connectors carry markers, the links that a piece of ink made alone

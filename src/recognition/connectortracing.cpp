@@ -652,6 +652,9 @@ struct PieceReading
     std::vector<QPair<int, int>> guessed;
     QHash<int, std::vector<StrokeEnd>> endsOf;
     std::vector<QPair<int, int>> pairs;  // the links it makes
+    // Per pair, the end the marks drawn show to be its Many end (as
+    // RecognizedLink::markedMany).
+    std::vector<int> markedMany;
 };
 
 // Follows every piece of connector ink in a picture to the boxes it
@@ -782,7 +785,36 @@ private:
         // strokes, through crossings and the words written on them.
         if (!r.touched.empty())
             splitRightAngled(piece, r);
+        readMarks(piece, r);
         return r;
+    }
+
+    // The marks at both ends of every pair: at each box the stroke end
+    // that leads most nearly towards the other box.
+    void readMarks(const InkPiece& piece, PieceReading& r)
+    {
+        QHash<int, std::vector<StrokeEnd>> endsOf = r.endsOf;
+        const auto endAt = [&](int box, int other) -> const StrokeEnd* {
+            if (r.touched.size() == 2)
+                for (const auto& end : r.strokeEnds)
+                    if (end.first == box)
+                        return &end.second;
+            if (!endsOf.contains(box))
+                endsOf.insert(box, strokeEndsAt(piece.pixels, m_boxes.at(box), endScale()));
+            return endTowards(*endsOf.constFind(box), m_boxes.at(other).center());
+        };
+        for (const QPair<int, int>& pair : r.pairs) {
+            const StrokeEnd* a = endAt(pair.first, pair.second);
+            const StrokeEnd* b = endAt(pair.second, pair.first);
+            const EndMark ma = a ? endMarkAt(m_ink, m_boxes.at(pair.first), *a, endScale()) : EndMark::Unknown;
+            const EndMark mb = b ? endMarkAt(m_ink, m_boxes.at(pair.second), *b, endScale()) : EndMark::Unknown;
+            int many = -1;
+            if (ma == EndMark::Many && mb != EndMark::Many)
+                many = 0;
+            else if (mb == EndMark::Many && ma != EndMark::Many)
+                many = 1;
+            r.markedMany.push_back(many);
+        }
     }
 
     void followThroughCrossings(const InkPiece& piece, PieceReading& r)
@@ -913,13 +945,18 @@ private:
         }
         if (r.touched.size() == 2 && r.pairs.size() == 1 && r.strokeEnds.size() == 2)
             m_lone.push_back({r.pairs.front(), {r.strokeEnds[0].second, r.strokeEnds[1].second}});
-        for (const QPair<int, int>& key : r.pairs) {
+        for (size_t k = 0; k < r.pairs.size(); ++k) {
+            const QPair<int, int>& key = r.pairs[k];
+            const int many = k < r.markedMany.size() ? r.markedMany[k] : -1;
             ++m_makers[key];
             const bool guess = std::find(r.guessed.begin(), r.guessed.end(), key) != r.guessed.end();
             if (m_linked.contains(key)) {
+                RecognizedLink& known = m_links[m_linked.value(key)];
                 // Followed once, the link is no guess.
                 if (!guess)
-                    m_links[m_linked.value(key)].guessed = false;
+                    known.guessed = false;
+                if (known.markedMany < 0)
+                    known.markedMany = many;
                 continue;
             }
             m_linked.insert(key, int(m_links.size()));
@@ -927,6 +964,7 @@ private:
             link.from = key.first;
             link.to = key.second;
             link.guessed = guess;
+            link.markedMany = many;
             m_links.append(link);
         }
     }

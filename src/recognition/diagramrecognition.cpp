@@ -454,11 +454,15 @@ void orientRecognizedLinks(RecognizedDiagram& diagram)
                 reverse = true;
             else if (s2 > s1 + 0.5)
                 reverse = false;
+            else if (link.markedMany >= 0)
+                reverse = link.markedMany == 0;  // the marks drawn at the line's ends
             else
                 reverse = !diagram.arrowMarkers.isEmpty();
         }
         if (reverse) {
             std::swap(link.from, link.to);
+            if (link.markedMany >= 0)
+                link.markedMany = 1 - link.markedMany;
             link.line = QLineF(link.line.p2(), link.line.p1());
         }
     }

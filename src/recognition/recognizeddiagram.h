@@ -45,6 +45,10 @@ struct RecognizedLink
     // The boxes are joined by ink whose strokes could not be followed from
     // one to the other: the link is a guess.
     bool guessed = false;
+    // The end that the marks drawn there show to be the Many end (a crow's
+    // foot there, none at the other): 0 at from, 1 at to; -1 where the
+    // marks do not tell.
+    int markedMany = -1;
 };
 
 struct RecognizedText

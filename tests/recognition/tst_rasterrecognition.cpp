@@ -770,6 +770,55 @@ private Q_SLOTS:
         QVERIFY2(linked(a, d), "the line under the box links its far ends");
     }
 
+    // Where the names tell nothing, the crow's foot drawn at one end of a
+    // line makes that box the Many end of the link, whichever box it is
+    // and however the line comes in.
+    void crowsFootMarksTheManyEnd_data()
+    {
+        QTest::addColumn<QPoint>("start");  // on the box with the bars
+        QTest::addColumn<QPoint>("end");    // on the box with the foot
+        QTest::addColumn<double>("size");   // of the marks and the lines
+        QTest::newRow("foot on the right") << QPoint(240, 135) << QPoint(660, 135) << 1.0;
+        QTest::newRow("foot on the left") << QPoint(660, 135) << QPoint(240, 135) << 1.0;
+        QTest::newRow("foot below, slanted") << QPoint(200, 210) << QPoint(300, 460) << 1.0;
+        QTest::newRow("foot above, slanted, thicker") << QPoint(300, 460) << QPoint(140, 210) << 1.4;
+    }
+    void crowsFootMarksTheManyEnd()
+    {
+        QFETCH(QPoint, start);
+        QFETCH(QPoint, end);
+        QFETCH(double, size);
+        QImage image(QSize(900, 700), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QList<QRect> boxes{QRect(40, 60, 200, 150), QRect(660, 60, 200, 150), QRect(200, 460, 220, 150)};
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Qt::black, 1.5 * size));
+            p.drawLine(start, end);
+            const QPointF way = QPointF(end - start) / QLineF(start, end).length();
+            const QPointF across(-way.y(), way.x());
+            for (const double at : {9.0, 15.0})
+                p.drawLine(QPointF(start) + way * at * size + across * 8 * size,
+                           QPointF(start) + way * at * size - across * 8 * size);
+            for (const double side : {-1.0, 1.0})
+                p.drawLine(QPointF(end) - way * 16 * size, QPointF(end) + across * side * 8 * size);
+            p.setPen(QPen(Qt::black, 2));
+            for (const QRect& r : boxes)
+                p.drawRect(r);
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("marks.png"));
+        QVERIFY(image.save(path));
+        QString error;
+        const RecognizedDiagram result = recognizeDiagram(path, &error);
+        QCOMPARE(result.links.size(), 1);
+        const RecognizedLink& link = result.links.first();
+        QVERIFY2(result.entities.at(link.to).box.contains(QPointF(end) + QPointF(end - start) / 20.0),
+                 "the box with the crow's foot is the Many end");
+        QVERIFY(result.entities.at(link.from).box.contains(QPointF(start) - QPointF(end - start) / 20.0));
+    }
+
     // Two connectors that cross, straight or curved, stay two links: each
     // stroke goes on in its own direction through the crossing.
     void crossingConnectorsStayApart_data()
