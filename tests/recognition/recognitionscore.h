@@ -47,6 +47,9 @@ struct RecognitionScore
     // of them were read right: each name counts its length less the edits
     // that turn what was read into it (never below 0).
     int characters = 0, charactersRight = 0;
+    // Links found whose truth tells their one end from their many end, and
+    // of those the links read the right way round.
+    int ends = 0, endsRight = 0;
 
     QString describe() const
     {
@@ -55,7 +58,8 @@ struct RecognitionScore
             .arg(expectedAttributes).arg(links).arg(expectedLinks).arg(inventedLinks)
             + QStringLiteral(", characters %1/%2").arg(charactersRight).arg(characters)
             + (expectedTypes > 0 ? QStringLiteral(", types %1/%2").arg(types).arg(expectedTypes) : QString())
-            + (keyed > 0 ? QStringLiteral(", keys %1/%2").arg(keysRight).arg(keyed) : QString());
+            + (keyed > 0 ? QStringLiteral(", keys %1/%2").arg(keysRight).arg(keyed) : QString())
+            + (ends > 0 ? QStringLiteral(", ends right %1/%2").arg(endsRight).arg(ends) : QString());
     }
 };
 
@@ -108,7 +112,7 @@ inline double overlap(const QRectF& a, const QRectF& b)
 // it most (at least half), or, without a box, to the entity of that title.
 inline RecognitionScore scoreRecognition(const RecognizedDiagram& result, const QList<ExpectedEntity>& expected,
                                          const QList<QPair<int, int>>& expectedLinks,
-                                         QList<int>* matched = nullptr)
+                                         QList<int>* matched = nullptr, const QList<bool>& oriented = {})
 {
     RecognitionScore score;
     score.expectedBoxes = expected.size();
@@ -186,13 +190,19 @@ inline RecognitionScore scoreRecognition(const RecognizedDiagram& result, const 
         if (a < 0 || b < 0 || !(expectedLinks.contains({a, b}) || expectedLinks.contains({b, a})))
             ++score.inventedLinks;
     }
-    for (const auto& link : expectedLinks) {
+    // A link whose truth is oriented gives its one end first.
+    for (int l = 0; l < expectedLinks.size(); ++l) {
+        const auto& link = expectedLinks.at(l);
         const int a = match.value(link.first, -1), b = match.value(link.second, -1);
         if (a < 0 || b < 0)
             continue;
         for (const RecognizedLink& r : result.links) {
             if ((r.from == a && r.to == b) || (r.from == b && r.to == a)) {
                 ++score.links;
+                if (oriented.value(l) && a != b) {
+                    ++score.ends;
+                    score.endsRight += r.from == a;
+                }
                 break;
             }
         }
@@ -214,8 +224,10 @@ inline void fitTruthBoxes(QList<ExpectedEntity>& entities, const QSizeF& picture
 // Reads a truth file: entities (title, attribute names, box where known) and
 // links, as [from, to] indexes or as {"one": title, "many": title}. Where the
 // file gives the picture's size, its boxes are in the picture's pixels.
+// oriented receives, per link, whether the file tells its one end (given
+// first) from its many end.
 inline bool readTruth(const QString& path, QList<ExpectedEntity>& entities, QList<QPair<int, int>>& links,
-                      QSizeF* pictureSize = nullptr)
+                      QSizeF* pictureSize = nullptr, QList<bool>* oriented = nullptr)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -247,6 +259,8 @@ inline bool readTruth(const QString& path, QList<ExpectedEntity>& entities, QLis
         links.append(value.isArray() ? qMakePair(value.toArray().at(0).toInt(), value.toArray().at(1).toInt())
                                      : qMakePair(int(titles.indexOf(o.value(QLatin1String("one")).toString())),
                                                  int(titles.indexOf(o.value(QLatin1String("many")).toString()))));
+        if (oriented)
+            oriented->append(!value.isArray());
     }
     return !entities.isEmpty();
 }

@@ -36,6 +36,8 @@ void addScore(RecognitionScore& sum, const RecognitionScore& score)
     sum.charactersRight += score.charactersRight;
     sum.keyed += score.keyed;
     sum.keysRight += score.keysRight;
+    sum.ends += score.ends;
+    sum.endsRight += score.endsRight;
 }
 
 QString dataFile(const QString& name)
@@ -57,12 +59,13 @@ Scored readAndScore(const QString& picture)
     QList<ExpectedEntity> expected;
     QList<QPair<int, int>> joined;
     QSizeF pictureSize;
+    QList<bool> oriented;
     scored.truthRead = readTruth(dataFile(picture.section(QLatin1Char('.'), 0, -2) + QStringLiteral(".json")),
-                                 expected, joined, &pictureSize);
+                                 expected, joined, &pictureSize, &oriented);
     QString error;
     scored.result = recognizeDiagram(dataFile(picture), &error);
     fitTruthBoxes(expected, pictureSize, scored.result.extent);
-    scored.score = scoreRecognition(scored.result, expected, joined);
+    scored.score = scoreRecognition(scored.result, expected, joined, nullptr, oriented);
     qInfo("%s: %s", qPrintable(picture), qPrintable(scored.score.describe()));
     return scored;
 }
@@ -335,7 +338,9 @@ private Q_SLOTS:
     // attribute names 90, characters 95, links 80, invented links at most
     // 5 % of those found, boxes that are no table at most 2 % of those
     // found, keys as drawn 90 (of the names read right where the picture
-    // shows keys). The limits are what is reached.
+    // shows keys), links read the right way round 90 (of those found whose
+    // truth tells their one end from their many end). The limits are what
+    // is reached.
     void styleTotals()
     {
         QVERIFY(styleTotal.expectedBoxes > 0);
@@ -343,14 +348,14 @@ private Q_SLOTS:
         const RecognitionScore& t = styleTotal;
         qInfo("themes and styles: %s", qPrintable(t.describe()));
         qInfo("boxes %.1f %%, titles %.1f %%, attribute names %.1f %%, characters %.1f %%, links %.1f %%, "
-              "invented %.1f %% of found, not tables %.1f %% of found, keys %.1f %%",
+              "invented %.1f %% of found, not tables %.1f %% of found, keys %.1f %%, ends right %.1f %%",
               percent(t.boxes, t.expectedBoxes), percent(t.titles, t.expectedBoxes),
               percent(t.attributes, t.expectedAttributes), percent(t.charactersRight, t.characters),
               percent(t.links, t.expectedLinks), percent(t.inventedLinks, t.links), percent(t.extraBoxes, t.boxes),
-              percent(t.keysRight, t.keyed));
+              percent(t.keysRight, t.keyed), percent(t.endsRight, t.ends));
         QVERIFY2(t.boxes >= 528 && t.titles >= 475 && t.attributes >= 2723 && t.charactersRight >= 24882
-                     && t.links >= 333 && t.inventedLinks <= 141 && t.extraBoxes <= 16
-                     && t.keysRight >= 2463,
+                     && t.links >= 338 && t.inventedLinks <= 136 && t.extraBoxes <= 16
+                     && t.keysRight >= 2463 && t.endsRight >= 236,
                  qPrintable(t.describe()));
     }
 };

@@ -4,7 +4,8 @@
 // every link missed or invented with the boxes at its ends, -t every title
 // read otherwise than its truth; -o <folder>
 // writes each picture there at the size it was worked at with the expected
-// boxes drawn green and the boxes found red.
+// boxes drawn green and the boxes found red; -j <folder> reads the truth
+// files from that folder instead.
 // Built on request only (target score_recognition).
 
 #include "recognition/diagramrecognition.h"
@@ -38,6 +39,14 @@ void writeOverlay(const QString& picture, const QString& target, const QList<Exp
     painter.setPen(QPen(QColor(230, 0, 0), 1));
     for (const RecognizedEntity& e : result.entities)
         painter.drawRect(e.box);
+    // Links found, between the middles of their boxes: blue, orange where
+    // guessed.
+    for (const RecognizedLink& l : result.links) {
+        if (l.from < 0 || l.to < 0 || l.from >= result.entities.size() || l.to >= result.entities.size())
+            continue;
+        painter.setPen(QPen(l.guessed ? QColor(240, 140, 0) : QColor(0, 90, 230), 3, Qt::DashLine));
+        painter.drawLine(result.entities.at(l.from).box.center(), result.entities.at(l.to).box.center());
+    }
     painter.end();
     image.save(target);
 }
@@ -81,11 +90,32 @@ void printLinks(const RecognizedDiagram& result, const QList<ExpectedEntity>& ex
         else if (!found(a, b))
             std::printf("  missed %s - %s\n", qPrintable(boxText(result, a)), qPrintable(boxText(result, b)));
     }
+    int guessedRight = 0, guessedWrong = 0, guessedMarkedRight = 0, guessedMarkedWrong = 0;
     for (const RecognizedLink& l : result.links) {
         const int a = int(match.indexOf(l.from)), b = int(match.indexOf(l.to));
-        if (a < 0 || b < 0 || !(joined.contains({a, b}) || joined.contains({b, a})))
-            std::printf("  invented %s - %s\n", qPrintable(boxText(result, l.from)), qPrintable(boxText(result, l.to)));
+        const bool invented = a < 0 || b < 0 || !(joined.contains({a, b}) || joined.contains({b, a}));
+        if (invented)
+            std::printf("  invented%s %s - %s\n", l.guessed ? " (guessed)" : "", qPrintable(boxText(result, l.from)),
+                        qPrintable(boxText(result, l.to)));
+        if (l.guessed)
+            ++(invented ? guessedWrong : guessedRight);
+        if (l.guessed && l.markedMany >= 0)
+            ++(invented ? guessedMarkedWrong : guessedMarkedRight);
     }
+    std::printf("  guessed: %d right, %d invented; marked %d right, %d invented\n", guessedRight, guessedWrong,
+                guessedMarkedRight, guessedMarkedWrong);
+    // Links whose ends the marks drawn told apart, and of those the ones the
+    // truth orients the same way.
+    int marked = 0, markedRight = 0;
+    for (const auto& link : joined) {
+        const int a = match.value(link.first, -1), b = match.value(link.second, -1);
+        for (const RecognizedLink& l : result.links)
+            if (a >= 0 && b >= 0 && a != b && l.markedMany >= 0 && ((l.from == a && l.to == b) || (l.from == b && l.to == a))) {
+                ++marked;
+                markedRight += l.from == a;
+            }
+    }
+    std::printf("  marks: %d told, %d right\n", marked, markedRight);
 }
 
 } // namespace
@@ -101,6 +131,12 @@ int main(int argc, char** argv)
         overlays = pictures.at(overlayOption + 1);
         pictures.erase(pictures.begin() + overlayOption, pictures.begin() + overlayOption + 2);
     }
+    QString truthFolder;
+    const int truthOption = pictures.indexOf(QStringLiteral("-j"));
+    if (truthOption >= 0 && truthOption + 1 < pictures.size()) {
+        truthFolder = pictures.at(truthOption + 1);
+        pictures.erase(pictures.begin() + truthOption, pictures.begin() + truthOption + 2);
+    }
     const bool listLinks = pictures.removeAll(QStringLiteral("-l")) > 0;
     const bool listTitles = pictures.removeAll(QStringLiteral("-t")) > 0;
     RecognitionScore total;
@@ -109,8 +145,10 @@ int main(int argc, char** argv)
         QList<ExpectedEntity> expected;
         QList<QPair<int, int>> joined;
         QSizeF pictureSize;
-        if (!readTruth(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".json"), expected,
-                       joined, &pictureSize)) {
+        QList<bool> oriented;
+        const QString truth = truthFolder.isEmpty() ? info.path() : truthFolder;
+        if (!readTruth(truth + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".json"), expected,
+                       joined, &pictureSize, &oriented)) {
             std::fprintf(stderr, "%s: no truth\n", qPrintable(picture));
             continue;
         }
@@ -120,7 +158,7 @@ int main(int argc, char** argv)
         const RecognizedDiagram result = recognizeDiagram(picture, &error);
         fitTruthBoxes(expected, pictureSize, result.extent);
         QList<int> match;
-        const RecognitionScore score = scoreRecognition(result, expected, joined, &match);
+        const RecognitionScore score = scoreRecognition(result, expected, joined, &match, oriented);
         std::printf("%s (%lld ms): %s\n", qPrintable(info.fileName()), timer.elapsed(), qPrintable(score.describe()));
         if (verbose) {
             for (const RecognizedEntity& e : result.entities) {
@@ -158,6 +196,8 @@ int main(int argc, char** argv)
         total.expectedTypes += score.expectedTypes;
         total.keyed += score.keyed;
         total.keysRight += score.keysRight;
+        total.ends += score.ends;
+        total.endsRight += score.endsRight;
     }
     std::printf("all: %s\n", qPrintable(total.describe()));
     return 0;
