@@ -12,12 +12,13 @@
 
 namespace {
 
-// A key, a type and a name.
-constexpr int kMaxColumns = 3;
+// A key, a type, a name and a note.
+constexpr int kMaxColumns = 4;
 
 // KeyOrType: a narrow column that holds the key markers on key rows and the
-// type on the others.
-enum class Role { Key, Type, KeyOrType, Name };
+// type on the others. Note: a description or the constraints of a column,
+// after its name.
+enum class Role { Key, Type, KeyOrType, Name, Note };
 
 using Layout = std::array<Role, kMaxColumns>;
 
@@ -27,7 +28,7 @@ struct CellRow
     int row = -1;
     QVarLengthArray<int, kMaxColumns> cells;
     QVarLengthArray<QString, kMaxColumns> texts;
-    std::array<int, kMaxColumns> slot{{-1, -1, -1}}; // column -> position in cells, or -1
+    std::array<int, kMaxColumns> slot{{-1, -1, -1, -1}}; // column -> position in cells, or -1
 };
 
 // A cell's text; a key drawn as a picture (an image whose name says key)
@@ -143,6 +144,7 @@ struct ColumnContent
     bool allKeys = true;        // every filled cell holds key markers only
     bool allTypes = true;       // every filled cell reads as a data type
     bool allKeysOrTypes = true; // every filled cell does one or the other
+    bool wordy = false;         // some filled cell holds several words
 };
 
 bool onlyKeyMarkers(const QString& text)
@@ -174,6 +176,7 @@ std::vector<ColumnContent> contentOf(const std::vector<CellRow>& rows, const std
             column.allKeys = column.allKeys && keys;
             column.allTypes = column.allTypes && type;
             column.allKeysOrTypes = column.allKeysOrTypes && (keys || type);
+            column.wordy = column.wordy || text.contains(QLatin1Char(' '));
         }
     }
     return content;
@@ -185,17 +188,27 @@ bool chooseLayout(const std::vector<ColumnContent>& content, Layout& chosen)
 {
     using R = Role;
     // The layouts that tables are drawn in, the commonest first.
+    // (Columns past a table's own are padding.) A note column comes last
+    // and is taken only for words that are not types or keys: a column of
+    // single words after the name is rather a type of the table's own.
     static const std::vector<Layout> twoColumns = {
-        {{R::Key, R::Name, R::Name}},       {{R::Name, R::Type, R::Name}},
-        {{R::Type, R::Name, R::Name}},      {{R::Name, R::Key, R::Name}},
-        {{R::KeyOrType, R::Name, R::Name}}, {{R::Name, R::KeyOrType, R::Name}},
+        {{R::Key, R::Name, R::Name, R::Name}},       {{R::Name, R::Type, R::Name, R::Name}},
+        {{R::Type, R::Name, R::Name, R::Name}},      {{R::Name, R::Key, R::Name, R::Name}},
+        {{R::KeyOrType, R::Name, R::Name, R::Name}}, {{R::Name, R::KeyOrType, R::Name, R::Name}},
     };
     static const std::vector<Layout> threeColumns = {
-        {{R::Key, R::Name, R::Type}}, {{R::Key, R::Type, R::Name}}, {{R::Name, R::Type, R::Key}},
-        {{R::Type, R::Name, R::Key}}, {{R::Name, R::Key, R::Type}}, {{R::Type, R::Key, R::Name}},
+        {{R::Key, R::Name, R::Type, R::Name}}, {{R::Key, R::Type, R::Name, R::Name}},
+        {{R::Name, R::Type, R::Key, R::Name}}, {{R::Type, R::Name, R::Key, R::Name}},
+        {{R::Name, R::Key, R::Type, R::Name}}, {{R::Type, R::Key, R::Name, R::Name}},
+        {{R::Name, R::Type, R::Note, R::Name}}, {{R::Key, R::Name, R::Note, R::Name}},
+    };
+    static const std::vector<Layout> fourColumns = {
+        {{R::Key, R::Name, R::Type, R::Note}}, {{R::Key, R::Type, R::Name, R::Note}},
+        {{R::Name, R::Type, R::Key, R::Note}}, {{R::Name, R::Key, R::Type, R::Note}},
+        {{R::Name, R::Type, R::Note, R::Key}},
     };
     const int columns = int(content.size());
-    const std::vector<Layout>& layouts = columns == 2 ? twoColumns : threeColumns;
+    const std::vector<Layout>& layouts = columns == 2 ? twoColumns : columns == 3 ? threeColumns : fourColumns;
     int bestDoubt = std::numeric_limits<int>::max();
     for (const Layout& layout : layouts) {
         bool fits = true;
@@ -216,6 +229,9 @@ bool chooseLayout(const std::vector<ColumnContent>& content, Layout& chosen)
                 fits = column.filled > 0;
                 // Names that all read as types or keys are a last resort.
                 doubt = (column.allTypes ? 1 : 0) + (column.allKeys ? 1 : 0);
+                break;
+            case Role::Note:
+                fits = (column.wordy && !column.allKeysOrTypes) || columns == kMaxColumns;
                 break;
             }
         }
@@ -299,6 +315,7 @@ QList<int> addDrawioCellRows(DrawioEntity& entity, const QList<int>& rows, const
         attribute.primaryKey |= keys.primaryKey;
         attribute.foreignKey |= keys.foreignKey;
         attribute.unique |= keys.unique;
+        addDrawioConstraintKeys(attribute, textOf(cells, layout, columns, Role::Note));
         addDrawioStyleKeys(attribute, row);
         if (!entity.ownExport)
             addDrawioNameEmphasis(attribute, index.cells.at(cellOf(cells, layout, columns, Role::Name)));

@@ -98,6 +98,7 @@ struct CellShape
     bool own = false;      // written by our own writer (it marks every table with its kind)
     bool figure = false;   // an ellipse or a diamond: an attribute or relationship of its own
     bool boxedLabel = false; // a label laid out as a table: rules between its parts, or an HTML table
+    bool freeText = false;   // a text without a box
 };
 
 std::vector<CellShape> shapesOf(const DrawioCellIndex& index)
@@ -128,6 +129,7 @@ std::vector<CellShape> shapesOf(const DrawioCellIndex& index)
                 fresh.shape.view = kind == QLatin1String("entity-view");
                 fresh.shape.own = !kind.isEmpty();
                 fresh.shape.figure = flags.ellipse || flags.diamond;
+                fresh.shape.freeText = flags.edgeLabel;
                 known = byStyle.insert(cell.style, fresh);
             }
             shape = known->shape;
@@ -141,19 +143,32 @@ std::vector<CellShape> shapesOf(const DrawioCellIndex& index)
 }
 
 // A row left on the page (its parent a layer) that lies on a table was
-// dragged out of it by accident: it is given back to the topmost table
-// holding its centre, with its geometry made relative to that table. Rows
-// lying on no table stay where they are and are left out.
-QList<DrawioCell> adoptLooseRows(const QList<DrawioCell>& cells, const DrawioCellIndex& index,
-                                 const std::vector<CellShape>& shapes, const QStringList& candidates,
-                                 const QSet<QString>& candidateSet)
+// dragged out of it by accident, and a text without a box laid on a table
+// is one of its lines: each is given to the topmost table holding its
+// centre, with its geometry made relative to that table. Those lying on no
+// table stay where they are and are left out. A box stacked under a table
+// (stackedUnder: box -> table, indexes into cells) becomes its row.
+QList<DrawioCell> adoptLooseCells(const QList<DrawioCell>& cells, const DrawioCellIndex& index,
+                                  const std::vector<CellShape>& shapes, const QStringList& candidates,
+                                  const QSet<QString>& candidateSet, const QHash<int, int>& stackedUnder)
 {
     QList<DrawioCell> page;
+    for (auto it = stackedUnder.constBegin(); it != stackedUnder.constEnd(); ++it) {
+        if (page.isEmpty())
+            page = cells;
+        const DrawioCell& table = cells.at(it.value());
+        DrawioCell& box = page[it.key()];
+        box.parent = table.id;
+        box.x -= table.x;
+        box.y -= table.y;
+    }
     DrawioAncestry ancestry(index, candidateSet);
     std::vector<QRectF> tableRects; // of the candidates, worked out at the first loose row
     for (int i = 0; i < cells.size(); ++i) {
         const DrawioCell& row = cells.at(i);
-        if (row.edge || !shapes[size_t(i)].rowCell || !isDrawioLayer(row.parent, index))
+        const CellShape& shape = shapes[size_t(i)];
+        const bool text = shape.freeText && row.vertex && !drawioCellPlainText(row).isEmpty();
+        if (row.edge || (!shape.rowCell && !text) || !isDrawioLayer(row.parent, index))
             continue;
         if (tableRects.empty()) {
             for (const QString& id : candidates) {
@@ -243,6 +258,24 @@ void addLabelLines(DrawioEntity& entity, const QString& label)
     }
 }
 
+// Leaves out the topmost of cells (indexes into the page) when its texts,
+// its own and its cells', are the headings of the table's columns.
+void dropHeadingRow(QList<int>& cells, const DrawioCellIndex& index)
+{
+    if (cells.isEmpty())
+        return;
+    const auto top = std::min_element(cells.begin(), cells.end(),
+                                      [&](int a, int b) { return index.cells.at(a).y < index.cells.at(b).y; });
+    const DrawioCell& row = index.cells.at(*top);
+    QStringList texts{drawioCellPlainText(row)};
+    for (const int k : index.children.value(row.id)) {
+        if (index.cells.at(k).id != row.id)
+            texts.append(drawioCellPlainText(index.cells.at(k)));
+    }
+    if (isDrawioHeadingRow(texts))
+        cells.erase(top);
+}
+
 DrawioEntity buildEntity(int tableIndex, const std::vector<CellShape>& shapes, const DrawioCellIndex& index,
                          DrawioAncestry& ancestry, const QSet<QString>& tables, const QList<int>& ellipses)
 {
@@ -270,6 +303,18 @@ DrawioEntity buildEntity(int tableIndex, const std::vector<CellShape>& shapes, c
         else if (!tables.contains(child.id)) // a table placed inside is one of its own
             loose.append(k);
     }
+
+    // A box without a label of its own is titled by its topmost text.
+    if (entity.title.isEmpty() && rows.isEmpty() && !loose.isEmpty()) {
+        const auto top = std::min_element(loose.begin(), loose.end(),
+                                          [&](int a, int b) { return index.cells.at(a).y < index.cells.at(b).y; });
+        entity.title = drawioLabelText(index.cells.at(*top).value);
+        loose.erase(top);
+    }
+    // A top row naming the columns ("Name | Type") is no column itself.
+    dropHeadingRow(rows, index);
+    if (rows.isEmpty())
+        dropHeadingRow(loose, index);
 
     if (!rows.isEmpty()) {
         for (const int k : addDrawioCellRows(entity, rows, index)) {
@@ -415,14 +460,43 @@ Candidates findTables(const QList<DrawioCell>& cells, const DrawioCellIndex& ind
 
 // A page without tables: every shape on the page itself is taken for one,
 // its label's lines for its title and rows.
+// Boxes of the same width stacked edge to edge, as a table drawn from
+// plain rectangles is, make one table: the top box, with the boxes under
+// it as its rows (stackedUnder: box -> top box, indexes into the page).
 void takeShapesForTables(Candidates& found, const QList<DrawioCell>& page, const DrawioCellIndex& index,
-                         const std::vector<CellShape>& shapes)
+                         const std::vector<CellShape>& shapes, QHash<int, int>& stackedUnder)
 {
+    QList<int> boxes;
     for (int i = 0; i < page.size(); ++i) {
         const DrawioCell& cell = page.at(i);
         const CellShape& shape = shapes[size_t(i)];
         if (cell.vertex && !cell.edge && !shape.excluded && !shape.figure && isDrawioLayer(cell.parent, index))
-            addDrawioTableCandidate(found.ids, found.set, index, cell.id);
+            boxes.append(i);
+    }
+    constexpr double snap = 2; // the editor's grid puts stacked boxes exactly edge to edge
+    QHash<int, int> below; // box -> the box right under it
+    QSet<int> covered;     // boxes with a box right above them
+    for (const int upper : std::as_const(boxes)) {
+        const DrawioCell& a = page.at(upper);
+        for (const int lower : std::as_const(boxes)) {
+            const DrawioCell& b = page.at(lower);
+            if (lower != upper && !covered.contains(lower) && std::abs(a.x - b.x) <= snap
+                && std::abs(a.width - b.width) <= snap && std::abs(a.y + a.height - b.y) <= snap) {
+                below.insert(upper, lower);
+                covered.insert(lower);
+                break;
+            }
+        }
+    }
+    for (const int box : std::as_const(boxes)) {
+        if (covered.contains(box))
+            continue;
+        addDrawioTableCandidate(found.ids, found.set, index, page.at(box).id);
+        QSet<int> seen{box};
+        for (int next = below.value(box, -1); next >= 0 && !seen.contains(next); next = below.value(next, -1)) {
+            seen.insert(next);
+            stackedUnder.insert(next, box);
+        }
     }
 }
 
@@ -603,16 +677,19 @@ QJsonObject drawioCellsToSceneJson(const QList<DrawioCell>& cells, QRectF* bound
     const DrawioCellIndex firstIndex(cells);
     const std::vector<CellShape> shapes = shapesOf(firstIndex);
     Candidates candidates = findTables(cells, firstIndex, shapes);
+    QHash<int, int> stackedUnder;
+    if (candidates.ids.isEmpty())
+        takeShapesForTables(candidates, cells, firstIndex, shapes, stackedUnder);
 
-    // Rows dragged out of their table onto the page go back to it; the
-    // cells are copied only when there is such a row. Moving a row changes
-    // no cell's shape, so the shapes stay valid.
-    const QList<DrawioCell> adopted = adoptLooseRows(cells, firstIndex, shapes, candidates.ids, candidates.set);
+    // Rows dragged out of their table onto the page go back to it, texts
+    // laid on a table and boxes stacked under one join it; the cells are
+    // copied only when there is such a cell. Moving a cell changes no
+    // cell's shape, so the shapes stay valid.
+    const QList<DrawioCell> adopted =
+        adoptLooseCells(cells, firstIndex, shapes, candidates.ids, candidates.set, stackedUnder);
     const QList<DrawioCell>& page = adopted.isEmpty() ? cells : adopted;
     const DrawioCellIndex adoptedIndex(adopted);
     const DrawioCellIndex& index = adopted.isEmpty() ? firstIndex : adoptedIndex;
-    if (candidates.ids.isEmpty())
-        takeShapesForTables(candidates, page, index, shapes);
 
     PageTables tables;
     DrawioAncestry ancestry(index, candidates.set);

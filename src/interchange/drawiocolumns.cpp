@@ -2,6 +2,7 @@
 
 #include "model/diagramjson.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -127,4 +128,70 @@ int drawioMultiplicity(const QString& text)
     if (low == QLatin1String("1") && many(high))
         return CardinalityMany;
     return -1;
+}
+
+bool isDrawioHeadingRow(const QStringList& texts)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("key"),         QStringLiteral("keys"),      QStringLiteral("name"),
+        QStringLiteral("column"),      QStringLiteral("columns"),   QStringLiteral("column name"),
+        QStringLiteral("field"),       QStringLiteral("fields"),    QStringLiteral("field name"),
+        QStringLiteral("attribute"),   QStringLiteral("attributes"), QStringLiteral("pk/fk"),
+        QStringLiteral("index"),       QStringLiteral("icon"),
+    };
+    static const QSet<QString> contents = {
+        QStringLiteral("type"),        QStringLiteral("data type"), QStringLiteral("datatype"),
+        QStringLiteral("description"), QStringLiteral("comment"),   QStringLiteral("comments"),
+        QStringLiteral("notes"),       QStringLiteral("constraints"), QStringLiteral("constraint"),
+        QStringLiteral("null"),        QStringLiteral("nullable"),  QStringLiteral("default"),
+        QStringLiteral("size"),        QStringLiteral("length"),
+    };
+    QStringList headings;
+    for (const QString& text : texts) {
+        const QString simple = text.simplified();
+        if (!simple.isEmpty())
+            headings.append(simple);
+    }
+    // One text holding them all: "Name | Type", "Column: Type", "Name Type".
+    if (headings.size() == 1) {
+        QString joined = headings.first();
+        for (const QChar separator : {QLatin1Char('|'), QLatin1Char(':'), QLatin1Char('/')})
+            joined.replace(separator, QLatin1Char(' '));
+        headings = joined.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    if (headings.size() < 2)
+        return false;
+    bool content = false;
+    for (const QString& heading : std::as_const(headings)) {
+        QString word = heading.toLower();
+        while (word.endsWith(QLatin1Char(':')) || word.endsWith(QLatin1Char('?')))
+            word.chop(1);
+        content |= contents.contains(word);
+        if (!names.contains(word) && !contents.contains(word))
+            return false;
+    }
+    return content;
+}
+
+void addDrawioConstraintKeys(DrawioAttribute& attribute, const QString& text)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("NOT"),           QStringLiteral("NULL"),     QStringLiteral("UNIQUE"),
+        QStringLiteral("PRIMARY"),       QStringLiteral("FOREIGN"),  QStringLiteral("KEY"),
+        QStringLiteral("AUTO_INCREMENT"), QStringLiteral("AUTOINCREMENT"), QStringLiteral("IDENTITY"),
+        QStringLiteral("NN"),            QStringLiteral("AI"),
+    };
+    DrawioAttribute keys;
+    QStringList tokens = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString& token : tokens) {
+        while (token.endsWith(QLatin1Char(',')))
+            token.chop(1);
+        if (!token.isEmpty() && !words.contains(token.toUpper()) && !takeDrawioKeyMarkers(token, keys))
+            return;
+    }
+    keys.type = tokens.join(QLatin1Char(' '));
+    settleDrawioColumnType(keys); // UNIQUE, PRIMARY KEY
+    attribute.primaryKey |= keys.primaryKey;
+    attribute.foreignKey |= keys.foreignKey;
+    attribute.unique |= keys.unique;
 }

@@ -28,3 +28,14 @@ void applyDrawioBoldKeys(QList<DrawioAttribute>& attributes);
 // The Cardinality code of a multiplicity written at a connector's end
 // ("1", "0..1", "0..*", "1..n", "*", "N", "M"); -1 for any other text.
 int drawioMultiplicity(const QString& text);
+
+// Whether the texts of a table's top row are the headings of its columns
+// ("Name | Type", "Key | Column | Data Type | Description") rather than a
+// column: every text a heading word, one of them naming what a column
+// holds besides its name, and none a key marker.
+bool isDrawioHeadingRow(const QStringList& texts);
+
+// The keys a column's constraints name, when text holds constraints and key
+// markers only ("NOT NULL UNIQUE", "PK, NN"); a description that merely
+// mentions one ("Unique code of the row") sets nothing.
+void addDrawioConstraintKeys(DrawioAttribute& attribute, const QString& text);

@@ -251,6 +251,39 @@ def conceptual_names():
     p.write("conceptual-names")
 
 
+def documented_tables():
+    p = Page()
+    p.table("pr", "Product", 40, 40,
+            [("Key", "Column", "Type", "Description"),
+             ("PK", "product_id", "INT", "Unique identifier of the product"),
+             ("", "name", "VARCHAR(80)", "Shown in the catalogue"), ("FK", "supplier_id", "INT", "Who supplies it"),
+             ("", "price", "DECIMAL(8,2)", "")], [40, 120, 100, 220], 1)
+    p.table("su", "Supplier", 40, 300, [("Name", "Type", "Constraints"), ("id", "SERIAL", "PRIMARY KEY"),
+                                        ("email", "TEXT", "NOT NULL UNIQUE"), ("city", "TEXT", "")],
+            [120, 100, 140], 0)
+    p.edge("e1", "su-2", "pr-4", ER_EDGE + "startArrow=ERmandOne;endArrow=ERzeroToMany;")
+    p.write("documented-tables")
+
+
+def drawn_boxes():
+    p = Page()
+    box = "rounded=0;whiteSpace=wrap;html=1;align=left;spacingLeft=4;"
+    p.vertex("w", "1", "<b>Warehouse</b>", box + "align=center;fillColor=#dae8fc;", 40, 40, 160, 30)
+    p.vertex("w1", "1", "code CHAR(4) PK", box, 40, 70, 160, 30)
+    p.vertex("w2", "1", "city TEXT", box, 40, 100, 160, 30)
+    text = "text;html=1;align=left;verticalAlign=middle;whiteSpace=wrap;"
+    p.vertex("s", "1", "Shelf", box + "verticalAlign=top;align=center;", 300, 40, 180, 120)
+    p.vertex("s1", "1", "shelf_id INT PK", text, 310, 70, 160, 20)
+    p.vertex("s2", "1", "warehouse_code CHAR(4) FK", text, 310, 95, 160, 20)
+    p.vertex("b", "1", "", box, 560, 40, 180, 100)
+    p.vertex("b0", "1", "<b>Bin</b>", text + "align=center;", 570, 45, 160, 20)
+    p.vertex("b1", "1", "bin_id INT PK", text, 570, 75, 160, 20)
+    p.vertex("b2", "1", "shelf_id INT FK", text, 570, 100, 160, 20)
+    p.edge("e1", "w1", "s", ORTHO_EDGE + "startArrow=ERmandOne;endArrow=ERmany;")
+    p.edge("e2", "s", "b", ORTHO_EDGE + "startArrow=ERmandOne;endArrow=ERmany;")
+    p.write("drawn-boxes", compressed=True)
+
+
 SQL_TABLE = ("swimlane;fontStyle=0;childLayout=stackLayout;horizontal=1;startSize=26;fillColor=#e0e0e0;"
              "horizontalStack=0;resizeParent=1;resizeParentMax=0;resizeLast=0;collapsible=1;marginBottom=0;"
              "swimlaneFillColor=#ffffff;align=center;")
@@ -372,6 +405,8 @@ if __name__ == "__main__":
     chen()
     arrows()
     conceptual_names()
+    documented_tables()
+    drawn_boxes()
     score_sql_plugin()
     score_html_rows()
     score_plain_boxes()
