@@ -113,17 +113,21 @@ int pixelSizeForInkHeight(const QString& family, int inkHeight, bool xHeight)
     return best;
 }
 
-void appendFamilyTemplates(QList<GlyphTemplate>& templates, const QString& family, int px)
+void appendFamilyTemplates(QList<GlyphTemplate>& templates, const QString& family, int px, bool italics)
 {
     const QString alphabet = QString::fromLatin1(glyphAlphabet);
     // Titles are set bold or semi-bold; a face that has no semi-bold of
-    // its own gives its bold for both, drawn once.
+    // its own gives its bold for both, drawn once. Italics are set for
+    // types and comments, in the regular weight.
     QStringList styles;
-    for (const QFont::Weight weight : {QFont::Bold, QFont::DemiBold, QFont::Normal}) {
-        const QFont font = templateFont(family, px, weight);
+    const std::vector<QFont::Weight> weights = italics ? std::vector<QFont::Weight>{QFont::Normal}
+                                                       : std::vector<QFont::Weight>{QFont::Bold, QFont::DemiBold, QFont::Normal};
+    for (const QFont::Weight weight : weights) {
+        QFont font = templateFont(family, px, weight);
+        font.setItalic(italics);
         const QFontInfo info(font);
         const QString style = info.family() + QLatin1Char('/') + info.styleName() + QLatin1Char('/')
-            + QString::number(info.weight());
+            + QString::number(info.weight()) + QLatin1Char('/') + QString::number(int(info.italic()));
         if (styles.contains(style))
             continue;
         styles.append(style);
@@ -153,13 +157,24 @@ void appendFamilyTemplates(QList<GlyphTemplate>& templates, const QString& famil
 
 } // namespace
 
-QList<GlyphTemplate> glyphTemplatesForInkHeight(int inkHeight, bool xHeight, const QStringList& families)
+QList<GlyphTemplate> glyphTemplatesForInkHeight(int inkHeight, bool xHeight, const QStringList& families, bool italics)
 {
     QList<GlyphTemplate> templates;
     templates.reserve(families.size() * 2 * int(sizeof glyphAlphabet - 1));
     for (const QString& family : families)
-        appendFamilyTemplates(templates, family, pixelSizeForInkHeight(family, std::clamp(inkHeight, 4, 60), xHeight));
+        appendFamilyTemplates(templates, family, pixelSizeForInkHeight(family, std::clamp(inkHeight, 4, 60), xHeight),
+                              italics);
     return templates;
+}
+
+GlyphTemplateCache& GlyphTemplateCache::italicFaces()
+{
+    if (!others) {
+        others = std::make_shared<GlyphTemplateCache>();
+        others->families = families;
+        others->italics = true;
+    }
+    return *others;
 }
 
 const QList<GlyphTemplate>& GlyphTemplateCache::forInkHeight(int inkHeight, bool xHeight)
@@ -167,7 +182,7 @@ const QList<GlyphTemplate>& GlyphTemplateCache::forInkHeight(int inkHeight, bool
     const int key = xHeight ? -inkHeight : inkHeight;
     auto it = byInkHeight.find(key);
     if (it == byInkHeight.end()) {
-        it = byInkHeight.insert(key, glyphTemplatesForInkHeight(inkHeight, xHeight, families));
+        it = byInkHeight.insert(key, glyphTemplatesForInkHeight(inkHeight, xHeight, families, italics));
         ++builds;
     }
     return it.value();

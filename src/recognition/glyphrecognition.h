@@ -8,6 +8,7 @@
 #include <QChar>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QHash>
@@ -66,8 +67,15 @@ using RecognitionProgress = std::function<void()>;
 struct GlyphTemplateCache
 {
     QStringList families = defaultGlyphFamilies();
+    // The faces' italics instead of their upright letters.
+    bool italics = false;
     RecognitionProgress progress;  // may be empty
     int builds = 0;  // how often a list was built
+
+    // The same families in italics, for the words the upright letters
+    // read poorly. Made on first use.
+    GlyphTemplateCache& italicFaces();
+    std::shared_ptr<GlyphTemplateCache> others;
 
     // Templates whose tall letters (or, with xHeight, whose small letters)
     // are inkHeight pixels high, each family at its own pixel size.
@@ -91,7 +99,8 @@ struct GlyphTemplateCache
 // Templates of every family at the pixel size whose tall letters (small
 // letters with xHeight) are inkHeight pixels high.
 QList<GlyphTemplate> glyphTemplatesForInkHeight(int inkHeight, bool xHeight,
-                                                const QStringList& families = defaultGlyphFamilies());
+                                                const QStringList& families = defaultGlyphFamilies(),
+                                                bool italics = false);
 
 // The character whose template, at its rendered size and against the same
 // baseline, agrees best with the shape; null below 0.2.

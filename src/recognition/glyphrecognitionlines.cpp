@@ -4,22 +4,19 @@
 
 #include "recognition/ambiguousletters.h"
 #include "recognition/glyphrecognition.h"
+#include "recognition/inkblobs.h"
 #include "recognition/recognitiongeometry.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <cmath>
 #include <vector>
 
 namespace {
 
-// Pieces of ink this small serve only as the dot of an i or j right over
-// a stem (small letters cut from grey keep a pixel of it); a few more
-// pixels may also be a broken stroke. Either is dropped unless it joins a
-// letter.
-constexpr int SpeckPixelsBelow = 2;
-constexpr int DotStemWidthMost = 3;
-constexpr int DotGapRowsMost = 3;
-constexpr int LetterPixelsLeast = 4;
+using namespace textink;
+
 // Ink lower than this is a flat stroke (a hyphen, an underscore), not a letter.
 constexpr int LetterRowsLeast = 4;
 // Rules and the edges of bands: wider than this many line heights and
@@ -64,165 +61,21 @@ constexpr int TallerLettersRowsLeast = 9;
 // whose tallest is a t stand two rows short of the ascenders: they are
 // also read against templates two rows taller.
 constexpr int SmallTallerLettersRowsLeast = 7;
-
-struct Blob
-{
-    int left, top, right, bottom;
-    int pixels = 0;
-    bool dotted = false;  // a small piece joined from above
-    int width() const { return right - left + 1; }
-    int height() const { return bottom - top + 1; }
-};
-
-Blob unite(const Blob& a, const Blob& b)
-{
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom), a.pixels + b.pixels};
-}
-
-bool intersects(const Blob& a, const Blob& b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
+// Capitals at the end of a line (key marks) at most this share of the
+// line's capitals high, and at most this many, are read at their own
+// height.
+constexpr double SmallCapitalsShare = 0.8;
+constexpr size_t SmallCapitalsMost = 4;
+// A word read worse than this is read against italics too, whose reading
+// wins when better by this much.
+constexpr double ItalicWordsBelow = 0.93;
+constexpr double ItalicWordsBetterBy = 0.04;
 
 template<typename T>
 T median(std::vector<T> values)
 {
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
     return values[values.size() / 2];
-}
-
-// Connected ink (0) of the crop, eight neighbours, found column by column
-// and sorted by left edge.
-std::vector<Blob> findInkBlobs(const QImage& crop)
-{
-    const int w = crop.width(), h = crop.height();
-    std::vector<uchar> visited(static_cast<size_t>(w) * h, 0);
-    std::vector<Blob> blobs;
-    std::vector<QPoint> queue;
-    static const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
-    static const int dy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
-    const auto isInk = [&](int x, int y) { return crop.constScanLine(y)[x] == 0; };
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) {
-            if (visited[static_cast<size_t>(y) * w + x] || !isInk(x, y))
-                continue;
-            visited[static_cast<size_t>(y) * w + x] = 1;
-            queue.clear();
-            queue.push_back(QPoint(x, y));
-            Blob blob{x, y, x, y};
-            for (size_t head = 0; head < queue.size(); ++head) {
-                const QPoint p = queue[head];
-                blob.left = std::min(blob.left, p.x());
-                blob.right = std::max(blob.right, p.x());
-                blob.top = std::min(blob.top, p.y());
-                blob.bottom = std::max(blob.bottom, p.y());
-                for (int k = 0; k < 8; ++k) {
-                    const int nx = p.x() + dx[k], ny = p.y() + dy[k];
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                        continue;
-                    uchar& seen = visited[static_cast<size_t>(ny) * w + nx];
-                    if (seen || !isInk(nx, ny))
-                        continue;
-                    seen = 1;
-                    queue.push_back(QPoint(nx, ny));
-                }
-            }
-            blob.pixels = int(queue.size());
-            blobs.push_back(blob);
-        }
-    }
-    std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.left < b.left; });
-    return blobs;
-}
-
-// Dots and broken strokes back onto their letters.
-void joinPiecesOfLetters(std::vector<Blob>& blobs)
-{
-    size_t i = 0;
-    while (i + 1 < blobs.size()) {
-        const Blob& a = blobs[i];
-        const Blob& b = blobs[i + 1];
-        const int cx = (b.left + b.right) / 2;
-        const bool stacked = a.left - 1 <= cx && cx <= a.right + 1 && (b.bottom <= a.top + 1 || a.bottom <= b.top + 1);
-        // Pieces of a broken stroke share columns; a narrow letter standing
-        // a pixel beside the next one does not.
-        const Blob grown{a.left - 1, a.top - 1, a.right + 1, a.bottom + 1};
-        const bool touching = intersects(grown, b) && std::min(a.width(), b.width()) <= 3 && b.left <= a.right;
-        if (stacked || touching) {
-            const Blob& small = a.pixels <= b.pixels ? a : b;
-            const Blob& large = a.pixels <= b.pixels ? b : a;
-            const bool dot = stacked && small.bottom <= large.top + 1 && small.pixels * 4 <= large.pixels;
-            const bool dotted = a.dotted || b.dotted || dot;
-            blobs[i] = unite(a, b);
-            blobs[i].dotted = dotted;
-            blobs.erase(blobs.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        } else {
-            ++i;
-        }
-    }
-}
-
-// Specks: a speck close over a stem is its dot and joins it; the others
-// go before any other pieces are joined, so that none stands between the
-// pieces of a letter.
-void joinSpecksAsDots(std::vector<Blob>& blobs)
-{
-    for (size_t k = 0; k < blobs.size();) {
-        const Blob speck = blobs[k];
-        if (speck.pixels >= SpeckPixelsBelow) {
-            ++k;
-            continue;
-        }
-        const int cx = (speck.left + speck.right) / 2;
-        const auto stem = std::find_if(blobs.begin(), blobs.end(), [&](const Blob& b) {
-            return b.pixels >= SpeckPixelsBelow && b.width() <= DotStemWidthMost && b.left <= cx && cx <= b.right
-                && speck.bottom < b.top && speck.bottom >= b.top - DotGapRowsMost;
-        });
-        if (stem != blobs.end()) {
-            *stem = unite(*stem, speck);
-            stem->dotted = true;
-        }
-        blobs.erase(blobs.begin() + static_cast<std::ptrdiff_t>(k));
-    }
-}
-
-// A piece too small for a letter at most a column off a letter's side,
-// within its rows, is a stroke broken off it where the grey was cut (the
-// arm of a bold r): it goes back to the nearest such letter, the one whose
-// top it is level with among equally near ones, instead of being dropped.
-void rejoinBrokenStrokes(std::vector<Blob>& blobs)
-{
-    for (size_t k = 0; k < blobs.size();) {
-        const Blob piece = blobs[k];
-        if (piece.pixels < SpeckPixelsBelow || piece.pixels >= LetterPixelsLeast) {
-            ++k;
-            continue;
-        }
-        const Blob grown{piece.left - 2, piece.top, piece.right + 2, piece.bottom};
-        int nearest = -1, nearestGap = 0;
-        for (size_t j = 0; j < blobs.size(); ++j) {
-            const Blob& letter = blobs[j];
-            if (j == k || letter.pixels < LetterPixelsLeast || !intersects(grown, letter) || piece.top < letter.top
-                || piece.bottom > letter.bottom)
-                continue;
-            const int gap = 2 * std::max(letter.left - piece.right, piece.left - letter.right)
-                + (letter.top == piece.top ? 0 : 1);
-            if (nearest < 0 || gap < nearestGap) {
-                nearest = int(j);
-                nearestGap = gap;
-            }
-        }
-        if (nearest < 0) {
-            ++k;
-            continue;
-        }
-        Blob& letter = blobs[static_cast<size_t>(nearest)];
-        const bool dotted = letter.dotted;
-        letter = unite(letter, piece);
-        letter.dotted = dotted;
-        blobs.erase(blobs.begin() + static_cast<std::ptrdiff_t>(k));
-    }
 }
 
 // Thin strokes running through the whole line and on beyond it, above and
@@ -446,7 +299,8 @@ class LineReader
 public:
     LineReader(const QImage& crop, const std::vector<Blob>& blobs, const LineMetrics& metrics, const RuleTest& isRule,
                GlyphTemplateCache& cache, int inkHeight, bool xHeight)
-        : crop(crop), blobs(blobs), m(metrics), isRule(isRule), cache(cache), inkHeight(inkHeight), xHeight(xHeight)
+        : crop(crop), blobs(blobs), m(metrics), isRule(isRule), cache(cache), lineInkHeight(inkHeight),
+          lineXHeight(xHeight), inkHeight(inkHeight), xHeight(xHeight)
     {
     }
 
@@ -515,7 +369,7 @@ private:
 
     QChar matchPart(const QRect& part, double* score) const
     {
-        return cache.match(inkShape(crop, part, m.baseline), inkHeight, xHeight, score);
+        return faces->match(inkShape(crop, part, baseline), inkHeight, xHeight, score);
     }
 
     // An o whose right side is open in the middle is a c. Small letters
@@ -529,6 +383,19 @@ private:
         const int last = part.height() < 10 ? middle : part.top() + part.height() * 3 / 5;
         for (int y = first; y <= last; ++y) {
             for (int x = x0; x <= part.right(); ++x) {
+                if (isInk(x, y))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // No ink in the middle columns of the top rows.
+    bool openAtTop(const QRect& part) const
+    {
+        const int x0 = part.left() + part.width() / 3, x1 = part.right() - part.width() / 3;
+        for (int y = part.top(); y < part.top() + std::max(2, part.height() / 4); ++y) {
+            for (int x = x0; x <= x1; ++x) {
                 if (isInk(x, y))
                     return false;
             }
@@ -589,6 +456,12 @@ private:
             if (left != right)
                 c = left > right ? QLatin1Char('[') : QLatin1Char(']');
         }
+        // An O or a zero is closed at the top, a small U read as one is not.
+        if ((c == QLatin1Char('O') || c == QLatin1Char('0')) && part.height() >= 6 && openAtTop(part))
+            c = QLatin1Char('U');
+        // An F encloses no paper; a small P read as one closes its bowl.
+        if (c == QLatin1Char('F') && hasHole(Blob{part.left(), part.top(), part.right(), part.bottom()}))
+            c = QLatin1Char('P');
         if (dotted && (c == QLatin1Char('l') || c == QLatin1Char('I') || c == QLatin1Char('1')))
             c = QLatin1Char('i');
         if ((c == QLatin1Char('l') || c == QLatin1Char('I')) && part.height() < ShortStemShare * m.tallest)
@@ -623,6 +496,14 @@ private:
 
     void readLetter(const Blob& blob)
     {
+        const bool smallCapital = blob.left >= smallCapitalsFrom;
+        inkHeight = smallCapital ? smallCapitalsHeight : lineInkHeight;
+        baseline = smallCapital ? smallCapitalsBaseline : m.baseline;
+        xHeight = smallCapital ? false : lineXHeight;
+        const bool italic = std::any_of(italicWords.begin(), italicWords.end(), [&](const std::pair<int, int>& word) {
+            return blob.left >= word.first && blob.left <= word.second;
+        });
+        faces = italic && italicFaces ? italicFaces : &cache;
         if (hasPrevious) {
             // Narrow letters (i, l, j, t) stand farther from their
             // neighbours; a gap far wider than a word space parts the
@@ -636,8 +517,8 @@ private:
         prevPad = m.sidePad(blob);
         const QRect whole(blob.left, blob.top, blob.width(), blob.height());
         double score = 0;
-        const InkShape shape = inkShape(crop, whole, m.baseline);
-        const QChar c = cache.match(shape, inkHeight, xHeight, &score);
+        const InkShape shape = inkShape(crop, whole, baseline);
+        const QChar c = faces->match(shape, inkHeight, xHeight, &score);
         if (score < RunTogetherScoreBelow && blob.width() >= RunTogetherWidthShare * m.tallest
             && readRunTogether(blob, c, score))
             return;
@@ -647,7 +528,7 @@ private:
             // of the letter, so that no cut wins by them.
             double ligatureScore = 0;
             const QChar ligature = score < RunTogetherScoreBelow
-                ? cache.match(shape, inkHeight, xHeight, &ligatureScore, true)
+                ? faces->match(shape, inkHeight, xHeight, &ligatureScore, true)
                 : QChar();
             if (!ligature.isNull() && ligatureScore >= score + LigatureBetterBy) {
                 text.append(ligature);
@@ -809,8 +690,24 @@ private:
     const LineMetrics& m;
     const RuleTest& isRule;
     GlyphTemplateCache& cache;
-    const int inkHeight;
-    const bool xHeight;
+    const int lineInkHeight;
+    const bool lineXHeight;
+    int inkHeight;  // of the letter being read
+    bool xHeight;
+
+    GlyphTemplateCache* faces = &cache;  // of the letter being read
+    int baseline = m.baseline;
+
+public:
+    // Letters from this column on are capitals this many rows high,
+    // standing on this row.
+    int smallCapitalsFrom = std::numeric_limits<int>::max();
+    int smallCapitalsHeight = 0;
+    int smallCapitalsBaseline = 0;
+    // Words set in italics, by their first and last column, read with
+    // these templates.
+    std::vector<std::pair<int, int>> italicWords;
+    GlyphTemplateCache* italicFaces = nullptr;
 
     QString text;
     std::vector<std::pair<int, int>> stems;  // index in text, top row
@@ -821,6 +718,104 @@ private:
     double sum = 0;
     int matched = 0;
 };
+
+// The tallest letter measured may stand a row short of the face's
+// capitals and ascenders: a t is shorter than they are, and a cut through
+// anti-aliased rows may lose the top row. The heights the letters of a
+// line are also read at.
+std::vector<int> tallerLetterHeights(const std::vector<Blob>& letters, const LineMetrics& metrics)
+{
+    std::vector<int> taller;
+    if (metrics.tallest >= TallerLettersRowsLeast)
+        taller.push_back(metrics.tallest + 1);
+    if (metrics.tallest >= SmallTallerLettersRowsLeast && metrics.tallest < TallerLettersRowsLeast + 2)
+        taller.push_back(metrics.tallest + 2);
+    // Brackets and parentheses reach from the ascenders to below the
+    // baseline: in a line whose only tall letter is a t ("notes [text]")
+    // they tell the height of the face.
+    int bracketHeight = 0;
+    for (const Blob& blob : letters) {
+        if (blob.bottom > metrics.baseline + 1 && !blob.dotted && blob.width() * 3 <= blob.height())
+            bracketHeight = std::max(bracketHeight, metrics.baseline - blob.top + 1);
+    }
+    if (bracketHeight > metrics.tallest && std::find(taller.begin(), taller.end(), bracketHeight) == taller.end())
+        taller.push_back(bracketHeight);
+    return taller;
+}
+
+// Key marks and the like set smaller at the end of a line ("id uuid PK",
+// the PK two sizes down, on the baseline or centred on the line): the
+// letters after the line's last word space, level with each other and
+// clearly lower than the line's capitals. The column they start at, their
+// height and the row they stand on; -1 where the line ends otherwise.
+int trailingSmallCapitals(const std::vector<Blob>& letters, const LineMetrics& m, int* height, int* baseline)
+{
+    size_t from = letters.size();
+    for (size_t k = letters.size() - 1; k > 0; --k) {
+        if (letters[k].left - letters[k - 1].right > m.spaceGap) {
+            from = k;
+            break;
+        }
+    }
+    if (from == letters.size() || letters.size() - from > SmallCapitalsMost)
+        return -1;
+    int lowest = m.tallest, highest = 0, top = letters[from].top, bottom = letters[from].bottom;
+    for (size_t k = from; k < letters.size(); ++k) {
+        const Blob& blob = letters[k];
+        if (std::abs(blob.bottom - letters[from].bottom) > 1 || blob.dotted)
+            return -1;
+        lowest = std::min(lowest, blob.height());
+        highest = std::max(highest, blob.height());
+        top = std::min(top, blob.top);
+        bottom = std::max(bottom, blob.bottom);
+    }
+    if (highest - lowest > 1 || highest > SmallCapitalsShare * m.tallest || highest > m.tallest - 2
+        || bottom > m.baseline + 1 || top < m.baseline - m.tallest - 1)
+        return -1;
+    *height = highest;
+    *baseline = bottom;
+    return letters[from].left;
+}
+
+// The words of a line left of column until, by their first and last
+// column, that read better against italic templates than against upright
+// ones (a type or comment set in italics beside an upright name).
+std::vector<std::pair<int, int>> wordsInItalics(const QImage& crop, const std::vector<Blob>& blobs,
+                                                const std::vector<Blob>& letters, const LineMetrics& m,
+                                                const RuleTest& isRule, GlyphTemplateCache& cache,
+                                                const std::vector<int>& heights, int until)
+{
+    // The best agreement of the word at any of the heights.
+    const auto best = [&](const std::vector<Blob>& word, GlyphTemplateCache& faces) {
+        double most = 0;
+        for (const int height : heights) {
+            double agreement = 0;
+            LineReader(crop, word, m, isRule, faces, height, false).read(&agreement);
+            most = std::max(most, agreement);
+        }
+        return most;
+    };
+    std::vector<std::pair<int, int>> italic;
+    size_t first = 0;
+    for (size_t k = 1; k <= letters.size(); ++k) {
+        if (k < letters.size() && letters[k].left - letters[k - 1].right <= m.spaceGap)
+            continue;
+        const int from = letters[first].left, to = letters[k - 1].right;
+        first = k;
+        if (from >= until)
+            break;
+        std::vector<Blob> word;
+        std::copy_if(blobs.begin(), blobs.end(), std::back_inserter(word),
+                     [&](const Blob& b) { return b.left >= from && b.left <= to; });
+        const double upright = best(word, cache);
+        if (upright >= ItalicWordsBelow)
+            continue;
+        const double slanted = best(word, cache.italicFaces());
+        if (slanted > upright + ItalicWordsBetterBy)
+            italic.emplace_back(from, to);
+    }
+    return italic;
+}
 
 // Strokes and specks alone spell nothing; a flat stroke standing apart at
 // either end is the edge of a band or a rule, not part of a name.
@@ -888,41 +883,58 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
     }
     measureSpacing(letters, metrics, title, cache);
 
+    // Capitals set smaller at the end of the line are read at their own
+    // height where that reads them as capitals at least as well.
+    int smallHeight = 0, smallBaseline = 0;
+    const int smallFrom = trailingSmallCapitals(letters, metrics, &smallHeight, &smallBaseline);
+    bool smallCapitals = false;
+    if (smallFrom >= 0) {
+        std::vector<Blob> tail;
+        std::copy_if(blobs.begin(), blobs.end(), std::back_inserter(tail),
+                     [&](const Blob& b) { return b.left >= smallFrom; });
+        double asLine = 0, asCapitals = 0;
+        LineReader(crop, tail, metrics, isRule, cache, metrics.tallest, false).read(&asLine);
+        LineReader small(crop, tail, metrics, isRule, cache, metrics.tallest, false);
+        small.smallCapitalsFrom = smallFrom;
+        small.smallCapitalsHeight = smallHeight;
+        small.smallCapitalsBaseline = smallBaseline;
+        const QString capitals = small.read(&asCapitals);
+        smallCapitals = !capitals.isEmpty() && asCapitals >= asLine
+            && std::all_of(capitals.cbegin(), capitals.cend(), [](QChar c) { return c.isUpper() || c.isDigit(); });
+    }
+    const std::vector<int> taller = tallerLetterHeights(letters, metrics);
+    std::vector<int> heights{metrics.tallest};
+    heights.insert(heights.end(), taller.begin(), taller.end());
+    const std::vector<std::pair<int, int>> italicWords
+        = wordsInItalics(crop, blobs, letters, metrics, isRule, cache, heights,
+                         smallCapitals ? smallFrom : std::numeric_limits<int>::max());
+    const auto reader = [&](GlyphTemplateCache& faces, int inkHeight, bool xHeight) {
+        LineReader lineReader(crop, blobs, metrics, isRule, faces, inkHeight, xHeight);
+        if (smallCapitals) {
+            lineReader.smallCapitalsFrom = smallFrom;
+            lineReader.smallCapitalsHeight = smallHeight;
+            lineReader.smallCapitalsBaseline = smallBaseline;
+        }
+        lineReader.italicWords = italicWords;
+        lineReader.italicFaces = &cache.italicFaces();
+        return lineReader;
+    };
     double bestScore = 0;
-    QString text = LineReader(crop, blobs, metrics, isRule, cache, metrics.tallest, false).read(&bestScore);
+    QString text = reader(cache, metrics.tallest, false).read(&bestScore);
     // Another set of templates wins when its reading agrees better by the
     // given margin.
-    const auto readAlso = [&](int inkHeight, bool xHeight, double betterBy) {
+    const auto readAlso = [&](GlyphTemplateCache& faces, int inkHeight, bool xHeight, double betterBy) {
         double otherScore = 0;
-        const QString other = LineReader(crop, blobs, metrics, isRule, cache, inkHeight, xHeight).read(&otherScore);
+        const QString other = reader(faces, inkHeight, xHeight).read(&otherScore);
         if (otherScore > bestScore + betterBy) {
             text = other;
             bestScore = otherScore;
         }
     };
-    // The tallest letter measured may stand a row short of the face's
-    // capitals and ascenders: a t is shorter than they are, and a cut
-    // through anti-aliased rows may lose the top row. The letters are also
-    // read against templates a row taller.
-    std::vector<int> taller;
-    if (metrics.tallest >= TallerLettersRowsLeast)
-        taller.push_back(metrics.tallest + 1);
-    if (metrics.tallest >= SmallTallerLettersRowsLeast && metrics.tallest < TallerLettersRowsLeast + 2)
-        taller.push_back(metrics.tallest + 2);
-    // Brackets and parentheses reach from the ascenders to below the
-    // baseline: in a line whose only tall letter is a t ("notes [text]")
-    // they tell the height of the face.
-    int bracketHeight = 0;
-    for (const Blob& blob : letters) {
-        if (blob.bottom > metrics.baseline + 1 && !blob.dotted && blob.width() * 3 <= blob.height())
-            bracketHeight = std::max(bracketHeight, metrics.baseline - blob.top + 1);
-    }
-    if (bracketHeight > metrics.tallest && std::find(taller.begin(), taller.end(), bracketHeight) == taller.end())
-        taller.push_back(bracketHeight);
     for (const int height : taller)
-        readAlso(height, false, TallerLettersBetterBy);
+        readAlso(cache, height, false, TallerLettersBetterBy);
     if (metrics.shortest >= EvenHeightShare * metrics.tallest)
-        readAlso(metrics.tallest, true, SmallLettersBetterBy);
+        readAlso(cache, metrics.tallest, true, SmallLettersBetterBy);
     text = withLigaturesSpelled(withoutStrayStrokes(text));
     if (text.isEmpty())
         return QString();

@@ -534,6 +534,68 @@ private Q_SLOTS:
         QCOMPARE(read.join(", "), expected.join(", "));
     }
 
+    // Types set in grey italics beside upright names, and key marks set
+    // smaller at the right edge of the row: the italics were read as
+    // upright letters ("tirr1ostarr1p"), the marks at the names' height
+    // ("rk"), and became the type.
+    void italicTypesAndSmallKeyMarks_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("Liberation Sans, 16 px") << "Liberation Sans" << 16;
+        QTest::newRow("DejaVu Sans, 15 px") << "DejaVu Sans" << 15;
+    }
+    void italicTypesAndSmallKeyMarks()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        const QStringList names{"id", "region_id", "notes", "created_at", "price", "email"};
+        const QStringList types{"bigint", "bigint", "text", "timestamp", "numeric", "varchar"};
+        const QStringList marks{"PK", "FK", "", "", "", "UK"};
+        const int rowHeight = pixelSize * 2;
+        QImage image(360, rowHeight * (int(names.size()) + 1) + 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            QFont font(family);
+            font.setPixelSize(pixelSize);
+            const QRect table(40, 40, 280, rowHeight * (int(names.size()) + 1));
+            p.fillRect(QRect(table.topLeft(), QSize(table.width(), rowHeight)), QColor(232, 232, 232));
+            font.setBold(true);
+            p.setFont(font);
+            p.drawText(QRect(table.topLeft(), QSize(table.width(), rowHeight)), Qt::AlignCenter, QStringLiteral("invoice"));
+            font.setBold(false);
+            for (int row = 0; row < names.size(); ++row) {
+                const QRect line(table.left() + 6, table.top() + rowHeight * (row + 1), table.width() - 12, rowHeight);
+                p.setFont(font);
+                p.setPen(Qt::black);
+                p.drawText(line, Qt::AlignVCenter | Qt::AlignLeft, names.at(row));
+                QFont italic = font;
+                italic.setItalic(true);
+                p.setFont(italic);
+                p.setPen(QColor(0x66, 0x66, 0x66));
+                p.drawText(line.adjusted(110, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, types.at(row));
+                QFont small = font;
+                small.setPixelSize(pixelSize * 3 / 4);
+                p.setFont(small);
+                p.setPen(Qt::black);
+                p.drawText(line, Qt::AlignVCenter | Qt::AlignRight, marks.at(row));
+            }
+            p.setPen(QColor(0x44, 0x44, 0x44));
+            p.drawRect(table);
+        }
+        RecognizedDiagram result;
+        QVERIFY(recognizeRasterDiagram(image, result, defaultGlyphFamilies()));
+        QCOMPARE(result.entities.size(), 1);
+        QStringList read, expected;
+        for (const RecognizedAttribute& a : result.entities.first().attributes)
+            read << a.name + ' ' + a.type + ' ' + keyMarks({a.primaryKey, a.foreignKey, a.uniqueKey});
+        for (int row = 0; row < names.size(); ++row)
+            expected << names.at(row) + ' ' + types.at(row) + ' ' + marks.at(row);
+        QCOMPARE(read.join(", "), expected.join(", "));
+    }
+
     // In a ruled table of few rows the title band is a large share of the
     // box: the column rules below it ran through too little of the box to
     // be told from letters and joined the rows into one line ("ii.i"). One
