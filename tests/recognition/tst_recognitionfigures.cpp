@@ -286,8 +286,8 @@ private Q_SLOTS:
     // dark, forest, neutral) on white and transparent paper at scale 1 and
     // 2, camelCase and snake_case names, enum tables and labelled lines;
     // Graphviz tables rounded, under coloured bands, with italic types and
-    // right-aligned keys, with wide type columns; painted exports with
-    // optional ends. Its tuning half (-tune-) is read by nothing here.
+    // right-aligned keys (two drawings), with wide type columns; painted
+    // exports with optional ends. Its tuning half (-tune-) is read by nothing here.
     // Reached so far, as in figures.
     void styles_data()
     {
@@ -304,6 +304,8 @@ private Q_SLOTS:
         QTest::newRow("Graphviz bands, SVG") << "gvstyle-bands-score-svg.svg" << 9 << 9 << 59 << 9 << 0;
         QTest::newRow("Graphviz italic, PNG") << "gvstyle-italic-score-png.png" << 18 << 18 << 71 << 15 << 0;
         QTest::newRow("Graphviz italic, SVG") << "gvstyle-italic-score-svg.svg" << 18 << 18 << 91 << 15 << 0;
+        QTest::newRow("Graphviz italic, sans, PNG") << "gvstyle-italicsans-score-png.png" << 12 << 12 << 63 << 13 << 1;
+        QTest::newRow("Graphviz italic, sans, SVG") << "gvstyle-italicsans-score-svg.svg" << 12 << 12 << 75 << 13 << 0;
         QTest::newRow("Graphviz rounded, PNG") << "gvstyle-rounded-score-png.png" << 16 << 9 << 100 << 14 << 0;
         QTest::newRow("Graphviz rounded, SVG") << "gvstyle-rounded-score-svg.svg" << 16 << 16 << 101 << 14 << 0;
         QTest::newRow("Graphviz wide, PNG") << "gvstyle-wide-score-png.png" << 13 << 8 << 73 << 10 << 0;
@@ -353,9 +355,9 @@ private Q_SLOTS:
               percent(t.attributes, t.expectedAttributes), percent(t.charactersRight, t.characters),
               percent(t.links, t.expectedLinks), percent(t.inventedLinks, t.links), percent(t.extraBoxes, t.boxes),
               percent(t.keysRight, t.keyed), percent(t.endsRight, t.ends));
-        QVERIFY2(t.boxes >= 528 && t.titles >= 475 && t.attributes >= 2723 && t.charactersRight >= 24882
-                     && t.links >= 338 && t.inventedLinks <= 136 && t.extraBoxes <= 16
-                     && t.keysRight >= 2463 && t.endsRight >= 236,
+        QVERIFY2(t.boxes >= 552 && t.titles >= 524 && t.attributes >= 3111 && t.charactersRight >= 26394
+                     && t.links >= 364 && t.inventedLinks <= 137 && t.extraBoxes <= 8
+                     && t.keysRight >= 2863 && t.endsRight >= 236,
                  qPrintable(t.describe()));
     }
 };

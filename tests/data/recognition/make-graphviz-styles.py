@@ -126,6 +126,8 @@ DRAWINGS = [
     ("gvstyle-bands-score", banded, "Liberation Sans", 13, "LR", 8, 1, False, 22),
     ("gvstyle-italic-tune", italic, "Liberation Serif", 13, "LR", 10, 1, True, 31),
     ("gvstyle-italic-score", italic, "Liberation Sans", 12, "TB", 16, 2, False, 32),
+    ("gvstyle-italicsans-tune", italic, "DejaVu Sans", 11, "TB", 12, 1, False, 33),
+    ("gvstyle-italicsans-score", italic, "Liberation Sans", 13, "LR", 11, 1, True, 34),
     ("gvstyle-wide-tune", wide, "Liberation Sans", 12, "TB", 8, 2, False, 41),
     ("gvstyle-wide-score", wide, "DejaVu Sans", 11, "LR", 11, 2, True, 42),
 ]
