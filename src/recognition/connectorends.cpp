@@ -262,6 +262,63 @@ EndMark endMarkAt(const QImage& ink, const QRectF& box, const StrokeEnd& end, do
     return along < least && square < least ? EndMark::One : EndMark::Unknown;
 }
 
+namespace {
+
+// Whether a ring lies on the line coming in at at the given way (a unit
+// vector into the box): rows across it with ink to both sides within the
+// ring's width and none on the line itself.
+bool ringInFront(const QImage& ink, const QRectF& box, const QPointF& at, const QPointF& way, double scale)
+{
+    const int w = ink.width(), h = ink.height();
+    const auto inked = [&](const QPointF& q) {
+        const int x = int(std::lround(q.x())), y = int(std::lround(q.y()));
+        return x >= 0 && y >= 0 && x < w && y < h && ink.constScanLine(y)[x] == 0;
+    };
+    QPointF meet = at;
+    bool met = false;
+    for (int k = 0; k <= 4 * ConnectorTouchReach && !met; ++k) {
+        meet = at + way * (0.5 * k);
+        met = box.contains(meet);
+    }
+    if (!met)
+        return false;
+    const QPointF n(-way.y(), way.x());
+    const double widest = OptionalRingRadius * scale;
+    int run = 0;
+    for (double d = 4; d <= OptionalRingReach * scale; d += 1) {
+        const QPointF base = meet - way * d;
+        if (distanceToRect(box, base) < 3)
+            continue;
+        // The nearest ink to either side of the line's middle: a ring's
+        // inside lies evenly round it, empty.
+        double nearest[2] = {-1, -1};
+        for (int way = 0; way < 2; ++way)
+            for (double t = 0; t <= widest && nearest[way] < 0; t += 0.5)
+                if (inked(base + n * (way ? t : -t)))
+                    nearest[way] = t;
+        const bool inside = nearest[0] >= 1.5 && nearest[1] >= 1.5 && std::abs(nearest[0] - nearest[1]) <= 2;
+        run = inside ? run + 1 : 0;
+        if (run >= OptionalRingRows)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool optionalEndAt(const QImage& ink, const QRectF& box, const StrokeEnd& end, double scale)
+{
+    // Across the way the stroke comes in, or square to the side it ends at
+    // (its way in, read farther off, may bend).
+    const QPointF& at = end.at;
+    QPointF side = end.way;
+    if (at.y() >= box.top() && at.y() <= box.bottom() && (at.x() < box.left() || at.x() > box.right()))
+        side = QPointF(at.x() < box.left() ? 1 : -1, 0);
+    else if (at.x() >= box.left() && at.x() <= box.right() && (at.y() < box.top() || at.y() > box.bottom()))
+        side = QPointF(0, at.y() < box.top() ? 1 : -1);
+    return ringInFront(ink, box, at, end.way, scale) || (side != end.way && ringInFront(ink, box, at, side, scale));
+}
+
 const StrokeEnd* endTowards(const std::vector<StrokeEnd>& ends, const QPointF& towards)
 {
     const StrokeEnd* best = nullptr;

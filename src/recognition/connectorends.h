@@ -126,6 +126,16 @@ constexpr double CrowFootSpread = 2.5;
 // box, across the way the stroke comes in. scale as for loneStrokeEnd.
 EndMark endMarkAt(const QImage& ink, const QRectF& box, const StrokeEnd& end, double scale);
 
+// A hollow circle drawn on the line near its end marks that end optional
+// (zero or one, zero or many): across the line the ink lies to both sides
+// and not on it, for at least this many pixels along it, somewhere up to
+// OptionalRingReach pixels from the box (at scale 1; the ring at most
+// OptionalRingRadius wide).
+constexpr int OptionalRingRows = 2;
+constexpr double OptionalRingReach = 40;
+constexpr double OptionalRingRadius = 9;
+bool optionalEndAt(const QImage& ink, const QRectF& box, const StrokeEnd& end, double scale);
+
 // Of the stroke ends at box, the one by which a connector from there most
 // likely leads to the point towards: the one whose way out points nearest
 // to it. Null when there is none.

@@ -655,6 +655,9 @@ struct PieceReading
     // Per pair, the end the marks drawn show to be its Many end (as
     // RecognizedLink::markedMany).
     std::vector<int> markedMany;
+    // Per pair, whether a circle marks its first (second) box's end
+    // optional.
+    std::vector<std::pair<bool, bool>> optional;
 };
 
 // Follows every piece of connector ink in a picture to the boxes it
@@ -814,6 +817,8 @@ private:
             else if (mb == EndMark::Many && ma != EndMark::Many)
                 many = 1;
             r.markedMany.push_back(many);
+            r.optional.push_back({a && optionalEndAt(m_ink, m_boxes.at(pair.first), *a, endScale()),
+                                  b && optionalEndAt(m_ink, m_boxes.at(pair.second), *b, endScale())});
         }
     }
 
@@ -948,6 +953,7 @@ private:
         for (size_t k = 0; k < r.pairs.size(); ++k) {
             const QPair<int, int>& key = r.pairs[k];
             const int many = k < r.markedMany.size() ? r.markedMany[k] : -1;
+            const std::pair<bool, bool> optional = k < r.optional.size() ? r.optional[k] : std::pair(false, false);
             ++m_makers[key];
             const bool guess = std::find(r.guessed.begin(), r.guessed.end(), key) != r.guessed.end();
             if (m_linked.contains(key)) {
@@ -957,6 +963,8 @@ private:
                     known.guessed = false;
                 if (known.markedMany < 0)
                     known.markedMany = many;
+                known.fromOptional = known.fromOptional || optional.first;
+                known.toOptional = known.toOptional || optional.second;
                 continue;
             }
             m_linked.insert(key, int(m_links.size()));
@@ -965,6 +973,8 @@ private:
             link.to = key.second;
             link.guessed = guess;
             link.markedMany = many;
+            link.fromOptional = optional.first;
+            link.toOptional = optional.second;
             m_links.append(link);
         }
     }

@@ -463,6 +463,7 @@ void orientRecognizedLinks(RecognizedDiagram& diagram)
             std::swap(link.from, link.to);
             if (link.markedMany >= 0)
                 link.markedMany = 1 - link.markedMany;
+            std::swap(link.fromOptional, link.toOptional);
             link.line = QLineF(link.line.p2(), link.line.p1());
         }
     }

@@ -49,6 +49,9 @@ struct RecognizedLink
     // foot there, none at the other): 0 at from, 1 at to; -1 where the
     // marks do not tell.
     int markedMany = -1;
+    // A circle drawn on the line at the from (to) end: that end is
+    // optional, zero or one (zero or many).
+    bool fromOptional = false, toOptional = false;
 };
 
 struct RecognizedText

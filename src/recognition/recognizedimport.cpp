@@ -92,8 +92,8 @@ int loadRecognizedDiagram(ERScene* scene, const RecognizedDiagram& diagram)
         const int foreignKeyRow = settled.foreignKeyRows.value(l, -1);
         if (!createFKs && foreignKeyRow >= 0 && foreignKeyRow < b->attributeCount())
             b->markAttributeForeignKey(foreignKeyRow, edge->id());
-        edge->setStartCard(CardinalityOne);
-        edge->setEndCard(CardinalityMany);
+        edge->setStartCard(link.fromOptional ? CardinalityZeroOrOne : CardinalityOne);
+        edge->setEndCard(link.toOptional ? CardinalityZeroOrMany : CardinalityMany);
         edge->updatePath();
         connected.insert(qMakePair(a, b));
     }

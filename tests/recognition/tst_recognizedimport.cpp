@@ -14,6 +14,7 @@
 #include "recognition/recognizedimport.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -270,6 +271,65 @@ private Q_SLOTS:
         QCOMPARE(error, QString("Could not load the image."));
         QCOMPARE(scene.entityItems().size(), 1);  // a failed recognition leaves the scene alone
         QVERIFY(!importRecognizedDiagram(&scene, QStringLiteral("/nonexistent/picture.png"), nullptr));
+    }
+
+    // A hollow circle on the line before its end mark makes that end
+    // optional on the edge imported: zero or one, zero or many.
+    void circlesMakeEndsOptional_data()
+    {
+        QTest::addColumn<bool>("oneOptional");
+        QTest::addColumn<bool>("manyOptional");
+        QTest::newRow("at the many end") << false << true;
+        QTest::newRow("at the one end") << true << false;
+        QTest::newRow("at both") << true << true;
+    }
+    void circlesMakeEndsOptional()
+    {
+        QFETCH(bool, oneOptional);
+        QFETCH(bool, manyOptional);
+        const QRect one(40, 60, 200, 150), many(660, 60, 200, 150);
+        QImage image(QSize(900, 300), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Qt::black, 1.5));
+            const int y = 135;
+            p.drawLine(one.right(), y, many.left(), y);
+            // Bars at the one end, a crow's foot at the many end.
+            p.drawLine(one.right() + 9, y - 8, one.right() + 9, y + 8);
+            p.drawLine(many.left() - 16, y, many.left(), y - 8);
+            p.drawLine(many.left() - 16, y, many.left(), y + 8);
+            p.setBrush(Qt::white);
+            if (oneOptional)
+                p.drawEllipse(QPointF(one.right() + 21, y), 6, 6);
+            if (manyOptional)
+                p.drawEllipse(QPointF(many.left() - 28, y), 6, 6);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::black, 2));
+            QFont font(QStringLiteral("Liberation Sans"));
+            font.setPixelSize(18);
+            p.setFont(font);
+            for (const auto& [box, title] : {std::pair(one, QStringLiteral("person")), std::pair(many, QStringLiteral("visit"))}) {
+                p.drawRect(box);
+                p.drawLine(box.left(), box.top() + 36, box.right(), box.top() + 36);
+                p.drawText(QRect(box.left(), box.top(), box.width(), 36), Qt::AlignCenter, title);
+                p.drawText(box.left() + 12, box.top() + 66, QStringLiteral("id int"));
+                p.drawText(box.left() + 12, box.top() + 96, QStringLiteral("name text"));
+            }
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("optional.png"));
+        QVERIFY(image.save(path));
+        ERScene scene;
+        QString error;
+        QVERIFY2(importRecognizedDiagram(&scene, path, &error, {QStringLiteral("Liberation Sans")}), qPrintable(error));
+        const QList<EdgeItem*> edges = itemsOfType<EdgeItem>(scene);
+        QCOMPARE(edges.size(), 1);
+        QVERIFY2(edges.first()->toEntity()->pos().x() > edges.first()->fromEntity()->pos().x(),
+                 "the box with the crow's foot is the many end");
+        QCOMPARE(edges.first()->startCard(), int(oneOptional ? CardinalityZeroOrOne : CardinalityOne));
+        QCOMPARE(edges.first()->endCard(), int(manyOptional ? CardinalityZeroOrMany : CardinalityMany));
     }
 
     void paintedPictureEndToEnd()

@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 
 #include <algorithm>
@@ -118,6 +121,47 @@ void printLinks(const RecognizedDiagram& result, const QList<ExpectedEntity>& ex
     std::printf("  marks: %d told, %d right\n", marked, markedRight);
 }
 
+// The optional ends (a circle drawn) of the links found, where the truth
+// gives them: ends told, ends read right.
+void printOptionalEnds(const QString& truth, const RecognizedDiagram& result, const QList<ExpectedEntity>& expected,
+                       const QList<int>& match)
+{
+    QFile file(truth);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    int told = 0, right = 0, drawn = 0, read = 0;
+    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("links")).toArray()) {
+        const QJsonObject o = value.toObject();
+        if (!o.contains(QLatin1String("oneOptional")))
+            continue;
+        int one = -1, many = -1;
+        for (int i = 0; i < expected.size(); ++i) {
+            if (expected.at(i).title == o.value(QLatin1String("one")).toString())
+                one = match.value(i, -1);
+            if (expected.at(i).title == o.value(QLatin1String("many")).toString())
+                many = match.value(i, -1);
+        }
+        for (const RecognizedLink& l : result.links) {
+            if (one < 0 || many < 0 || !((l.from == one && l.to == many) || (l.from == many && l.to == one)))
+                continue;
+            const bool oneRead = l.from == one ? l.fromOptional : l.toOptional;
+            const bool manyRead = l.from == one ? l.toOptional : l.fromOptional;
+            told += 2;
+            drawn += o.value(QLatin1String("oneOptional")).toBool() + o.value(QLatin1String("manyOptional")).toBool();
+            read += oneRead + manyRead;
+            std::printf("    %s %d/%d - %s %d/%d\n", qPrintable(o.value(QLatin1String("one")).toString()),
+                        o.value(QLatin1String("oneOptional")).toBool(), oneRead,
+                        qPrintable(o.value(QLatin1String("many")).toString()),
+                        o.value(QLatin1String("manyOptional")).toBool(), manyRead);
+            right += (oneRead == o.value(QLatin1String("oneOptional")).toBool())
+                     + (manyRead == o.value(QLatin1String("manyOptional")).toBool());
+            break;
+        }
+    }
+    if (told > 0)
+        std::printf("  optional ends: %d of %d read right (%d drawn, %d read)\n", right, told, drawn, read);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,8 +223,11 @@ int main(int argc, char** argv)
         if (!overlays.isEmpty())
             writeOverlay(picture, overlays + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".png"),
                          expected, result);
-        if (listLinks)
+        if (listLinks) {
             printLinks(result, expected, joined, match);
+            printOptionalEnds(truth + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".json"), result,
+                              expected, match);
+        }
         total.boxes += score.boxes;
         total.expectedBoxes += score.expectedBoxes;
         total.extraBoxes += score.extraBoxes;
