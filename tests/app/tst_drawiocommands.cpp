@@ -411,6 +411,13 @@ void TestDrawioCommands::importReadsDrawnTables()
     runImport(path);
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     QCOMPARE(summarizeDiagram(scene()->toJson(), false), expected);
+
+    // Exported to draw.io and imported again, it is the same diagram.
+    const QString again = dir.filePath(QStringLiteral("again.drawio"));
+    runExport(again);
+    runImport(again);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(summarizeDiagram(scene()->toJson(), false), expected);
 }
 
 // A file cut off mid-way brings in what came before the cut, and a warning
