@@ -244,6 +244,13 @@ void addLabelLines(DrawioEntity& entity, const QString& label)
 {
     QList<DrawioStyledText> labelLines = drawioStyledLines(label);
     labelLines.removeIf([](const DrawioStyledText& line) { return line.text.trimmed().isEmpty(); });
+    // A class's stereotype on a line of its own stands above its title.
+    const auto stereotypeOnly = [](const QString& line) {
+        const qsizetype length = drawioStereotypeLength(line);
+        return length > 0 && line.mid(length).trimmed().isEmpty();
+    };
+    while (!entity.ownExport && labelLines.size() > 1 && stereotypeOnly(labelLines.first().text))
+        labelLines.removeFirst();
     for (int line = 1; line < labelLines.size(); ++line) {
         DrawioAttribute attribute = parseRowText(labelLines.at(line).text, line);
         if (attribute.name.isEmpty())
@@ -283,9 +290,9 @@ DrawioEntity buildEntity(int tableIndex, const std::vector<CellShape>& shapes, c
     const CellShape& shape = shapes[size_t(tableIndex)];
     DrawioEntity entity;
     entity.sourceId = tableCell.id;
-    entity.title = drawioLabelText(tableCell.value);
     entity.isView = shape.view;
     entity.ownExport = shape.own;
+    entity.title = entity.ownExport ? drawioLabelText(tableCell.value) : drawioTitleText(tableCell.value);
     const QPointF position = ancestry.position(tableIndex);
     entity.x = position.x();
     entity.y = position.y();
@@ -618,6 +625,20 @@ QJsonArray entityObjects(const PageTables& tables)
     return entityArray;
 }
 
+// The table whose box holds a point, the topmost of them; a point a few
+// units outside the box, where a line drawn to its edge may stop, counts.
+// Empty for none.
+QString tableAt(const QPointF& point, const PageTables& tables)
+{
+    constexpr double reach = 6;
+    for (auto entity = tables.entities.crbegin(); entity != tables.entities.crend(); ++entity) {
+        const QRectF box(entity->x, entity->y, entity->width, entity->height);
+        if (box.adjusted(-reach, -reach, reach, reach).contains(point))
+            return entity->sourceId;
+    }
+    return QString();
+}
+
 // The connectors between tables as relationships; those that join no two
 // tables are counted in leftOut. False, with the sentence of the limit in
 // error, past the most relationships a reader keeps.
@@ -644,8 +665,19 @@ bool relationshipObjects(QJsonArray& edgeArray, qsizetype& leftOut, const QList<
     for (const DrawioCell& cell : page) {
         if (!cell.edge || notation.connectorsUsed.contains(cell.id))
             continue;
-        const QString from = ancestry.tableOf(cell.source);
-        const QString to = ancestry.tableOf(cell.target);
+        QString from = ancestry.tableOf(cell.source);
+        QString to = ancestry.tableOf(cell.target);
+        if (cell.source.isEmpty() || cell.target.isEmpty()) {
+            // An end left unattached lies where the line was drawn to.
+            const auto parent = index.byId.constFind(cell.parent);
+            const QPointF origin = parent == index.byId.constEnd() || isDrawioLayer(cell.parent, index)
+                                       ? QPointF()
+                                       : ancestry.position(parent.value());
+            if (cell.source.isEmpty() && cell.sourcePointSet)
+                from = tableAt(origin + QPointF(cell.sourceX, cell.sourceY), tables);
+            if (cell.target.isEmpty() && cell.targetPointSet)
+                to = tableAt(origin + QPointF(cell.targetX, cell.targetY), tables);
+        }
         if (from.isEmpty() || to.isEmpty()) {
             ++leftOut;
             continue;

@@ -46,6 +46,12 @@ void settleDrawioColumnType(DrawioAttribute& attribute)
     // "id: int, PK" leaves a comma behind its type.
     while (type.endsWith(QLatin1Char(',')) || type.endsWith(QLatin1Char(';')))
         type.chop(1);
+    // "id (int)", "id (int, PK)": a type in parentheses, the key marker
+    // taken out with the closing one.
+    const bool closed = type.endsWith(QLatin1Char(')'));
+    if (type.startsWith(QLatin1Char('(')) && type.count(QLatin1Char('(')) == 1
+        && (closed || !type.contains(QLatin1Char(')'))))
+        type = type.mid(1, type.size() - (closed ? 2 : 1)).trimmed();
     attribute.type = type;
     if (type.isEmpty())
         return;

@@ -123,6 +123,46 @@ QByteArray percentDecodeDrawio(QByteArray bytes)
     return bytes;
 }
 
+namespace {
+
+// The points an edge's geometry gives for its ends ("sourcePoint",
+// "targetPoint"), read from the mxGeometry element the reader is on, up to
+// its end.
+void readLooseEndPoints(QXmlStreamReader& reader, DrawioCell& cell)
+{
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Invalid)
+            return;
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth-- == 0)
+                return;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        if (depth != 1 || reader.name() != QLatin1String("mxPoint"))
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        const QStringView as = attributes.value(QLatin1String("as"));
+        const double x = geometryValue(attributes.value(QLatin1String("x")));
+        const double y = geometryValue(attributes.value(QLatin1String("y")));
+        if (as == QLatin1String("sourcePoint")) {
+            cell.sourcePointSet = true;
+            cell.sourceX = x;
+            cell.sourceY = y;
+        } else if (as == QLatin1String("targetPoint")) {
+            cell.targetPointSet = true;
+            cell.targetX = x;
+            cell.targetY = y;
+        }
+    }
+}
+
+} // namespace
+
 void readDrawioCell(QXmlStreamReader& reader, QList<DrawioCell>& cells, const QString& defaultParent,
                     const DrawioObjectAttributes& object, int depth)
 {
@@ -210,7 +250,10 @@ void readDrawioCell(QXmlStreamReader& reader, QList<DrawioCell>& cells, const QS
                 else if (key == QLatin1String("height"))
                     cell.height = geometryValue(attribute.value());
             }
-            reader.skipCurrentElement();
+            if (cell.edge && (cell.source.isEmpty() || cell.target.isEmpty()))
+                readLooseEndPoints(reader, cell);
+            else
+                reader.skipCurrentElement();
         } else if (name == QLatin1String("mxCell")) {
             readDrawioCell(reader, cells, cell.id, DrawioObjectAttributes(), depth + 1);
         } else if (isObjectElement(name)) {

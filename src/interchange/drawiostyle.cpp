@@ -526,6 +526,33 @@ QString drawioLabelText(const QString& label)
     return (feed < 0 ? text : text.left(feed)).simplified();
 }
 
+qsizetype drawioStereotypeLength(const QString& line)
+{
+    qsizetype start = 0;
+    while (start < line.size() && line.at(start).isSpace())
+        ++start;
+    qsizetype end = -1;
+    if (QStringView(line).mid(start).startsWith(QLatin1String("<<"))) {
+        end = line.indexOf(QLatin1String(">>"), start + 2);
+        end = end < 0 ? -1 : end + 2;
+    } else if (QStringView(line).mid(start).startsWith(QChar(0x00AB))) {
+        end = line.indexOf(QChar(0x00BB), start + 1);
+        end = end < 0 ? -1 : end + 1;
+    }
+    return std::max<qsizetype>(end, 0);
+}
+
+QString drawioTitleText(const QString& label)
+{
+    const QStringList lines = htmlToPlainText(label).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QString rest = line.mid(drawioStereotypeLength(line)).simplified();
+        if (!rest.isEmpty())
+            return rest;
+    }
+    return drawioLabelText(label);
+}
+
 void collectDrawioChildTexts(const DrawioCell& cell, const DrawioCellIndex& index, QStringList& texts,
                              const QSet<QString>* tables)
 {

@@ -28,6 +28,14 @@ struct DrawioCell
     double y = 0;
     double width = 180;
     double height = 40;
+    // Where an edge's end lies when it is attached to no cell (relative to
+    // the edge's parent); read only for such ends.
+    bool sourcePointSet = false;
+    bool targetPointSet = false;
+    double sourceX = 0;
+    double sourceY = 0;
+    double targetX = 0;
+    double targetY = 0;
 };
 
 // One attribute parsed from a row text. An empty name means "no attribute".
@@ -120,6 +128,14 @@ QString drawioCellPlainText(const DrawioCell& cell);
 
 // The first line of a label's plain text (a table title, an edge label).
 QString drawioLabelText(const QString& label);
+
+// The length of the stereotype a line of a class diagram starts with
+// ("<<entity>>", "«table»", blanks before it included); 0 for none.
+qsizetype drawioStereotypeLength(const QString& line);
+
+// A table's title as drawn by others: the first line of its label that is
+// more than a stereotype, without the stereotype ("«table» Users").
+QString drawioTitleText(const QString& label);
 
 // Appends the non-empty texts of the cell's descendants (edges excluded),
 // each level sorted by y then x, depth first. A parent cycle is walked once.

@@ -65,6 +65,13 @@ class Page:
                 f'parent="{cid}"><mxGeometry x="{at}" relative="1" as="geometry"><mxPoint as="offset"/>'
                 f'</mxGeometry></mxCell>')
 
+    def loose_edge(self, cid, start, end, style):
+        """A connector whose ends are attached to no shape, only drawn to points."""
+        self.cells.append(
+            f'<mxCell id="{cid}" value="" style="{style}" edge="1" parent="1"><mxGeometry relative="1" '
+            f'as="geometry"><mxPoint x="{start[0]}" y="{start[1]}" as="sourcePoint"/>'
+            f'<mxPoint x="{end[0]}" y="{end[1]}" as="targetPoint"/></mxGeometry></mxCell>')
+
     def table(self, tid, title, x, y, rows, widths, name_column, key_style=None):
         """rows: tuples of cell texts, left to right; an empty text still draws its cell."""
         width = sum(widths)
@@ -204,6 +211,10 @@ def uml_classes():
                '<p style="margin:0px;margin-left:4px;">+ format(): String</p>')
     p.vertex("adr", "1", address, "verticalAlign=top;align=left;overflow=fill;html=1;whiteSpace=wrap;", 300, 40, 160, 90)
     p.edge("e1", "per", "adr", "endArrow=none;html=1;edgeStyle=orthogonalEdgeStyle;", labels=[("1", -1), ("0..*", 1)])
+    p.stack("pay", "\u00abtable\u00bb Payment", 40, 260, ["id (int, PK)", "amount (decimal)"], style=UML_CLASS, width=160)
+    invoice = ('<p style="margin:0px;margin-top:4px;text-align:center;"><i>&lt;&lt;Entity&gt;&gt;</i><br/><b>Invoice</b>'
+               '</p><hr size="1"/><p style="margin:0px;margin-left:4px;">+ number: int<br/>+ issued: Date</p>')
+    p.vertex("inv", "1", invoice, "verticalAlign=top;align=left;overflow=fill;html=1;whiteSpace=wrap;", 300, 260, 160, 90)
     p.write("uml-classes")
 
 
@@ -239,6 +250,10 @@ def arrows():
         style = (ER_EDGE if n % 2 else ORTHO_EDGE) + f"startArrow={start};endArrow={end};"
         p.edge(f"e{n}", f"{source}-1", f"{target}-2-1", style)
     p.edge("e6", "b", "e", ORTHO_EDGE + "endArrow=ERmany;")
+    # Drawn from the right side of B to the top of D, attached to neither;
+    # and one from D into the empty page.
+    p.loose_edge("e7", (483, 85), (130, 240), ORTHO_EDGE + "startArrow=ERmandOne;endArrow=ERzeroToMany;")
+    p.loose_edge("e8", (130, 330), (130, 420), ORTHO_EDGE + "startArrow=ERmandOne;endArrow=ERzeroToMany;")
     p.write("er-arrows", compressed=True)
 
 
