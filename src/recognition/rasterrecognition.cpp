@@ -816,8 +816,9 @@ BoxInk findBoxInk(const QImage& full)
 
 namespace {
 
-// One line of text that fills the box, hardly lower than the line: the chip
-// a word of a connector is written on. A table shows its title on a band
+// One line of text that fills the box, hardly lower than the line (or a
+// little more when the words run from side to side): the chip a word of a
+// connector is written on. A table shows its title on a band
 // of its own above its rows, or alone in a box well higher than the title.
 bool isLabelChip(const RecognizedEntity& entity, const QRectF& box, const QList<RecognizedText>& runs)
 {
@@ -828,8 +829,10 @@ bool isLabelChip(const RecognizedEntity& entity, const QRectF& box, const QList<
         if (box.contains(run.rect.center()))
             text = text.isNull() ? run.rect : text.united(run.rect);
     }
-    return !text.isNull() && box.height() < LabelChipLineHeights * text.height()
-        && text.width() >= LabelChipTextShare * box.width();
+    if (text.isNull() || text.width() < LabelChipTextShare * box.width())
+        return false;
+    const bool wallToWall = box.width() - text.width() <= LabelChipTightSides * box.height();
+    return box.height() < (wallToWall ? LabelChipTightLineHeights : LabelChipLineHeights) * text.height();
 }
 
 } // namespace

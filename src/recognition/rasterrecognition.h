@@ -91,6 +91,12 @@ constexpr double TableRowAspect = 4.0;
 // connector's word is written on, not a table.
 constexpr double LabelChipLineHeights = 2.0;
 constexpr double LabelChipTextShare = 0.6;
+// ... and so is a box up to this many times higher than its words when
+// they fill it from side to side, within this share of its height on
+// either side together (a word of lower-case letters without tall ones is
+// far lower than the line it is written on).
+constexpr double LabelChipTightLineHeights = 3.0;
+constexpr double LabelChipTightSides = 0.6;
 
 // Candidates standing side by side with the same top and bottom joined.
 QList<QRectF> joinTableColumns(QList<QRectF> candidates);

@@ -37,6 +37,7 @@ struct PaintOptions
     int columns = 3;
     // A word on a small filled chip at the middle of every connector.
     bool labelChips = false;
+    QString chipWord = QStringLiteral("provides");
 };
 
 // The embedded fonts, registered from the source tree; their families.
@@ -109,13 +110,14 @@ inline QImage paintDiagram(PaintedDiagram& diagram, const PaintOptions& options)
         QFont chipFont(options.family);
         chipFont.setPixelSize(std::max(9, options.pixelSize - 2));
         p.setFont(chipFont);
-        const QSize chip(QFontMetrics(chipFont).horizontalAdvance(QStringLiteral("provides")) + 8,
+        const QSize chip(QFontMetrics(chipFont).horizontalAdvance(options.chipWord) + 8,
                          QFontMetrics(chipFont).height() + 4);
+        const QColor fill = options.dark ? QColor(88, 88, 88) : QColor(232, 232, 232);
         for (const QPoint& at : qAsConst(chips)) {
             const QRect r(at - QPoint(chip.width() / 2, chip.height() / 2), chip);
-            p.fillRect(r, options.dark ? QColor(88, 88, 88) : QColor(232, 232, 232));
+            p.fillRect(r, fill);
             p.setPen(ink);
-            p.drawText(r, Qt::AlignCenter, QStringLiteral("provides"));
+            p.drawText(r, Qt::AlignCenter, options.chipWord);
         }
     }
     for (const PaintedEntity& e : diagram.entities) {

@@ -1117,14 +1117,18 @@ private Q_SLOTS:
     }
 
     // The words of connectors written on small filled chips are no
-    // tables, and the lines run on through them.
+    // tables, and the lines run on through them, however low the letters
+    // of the word.
     void labelChipsAreNoTables_data()
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<int>("pixelSize");
-        QTest::newRow("light, 14 px") << false << 14;
-        QTest::newRow("light, 20 px") << false << 20;
-        QTest::newRow("dark, 22 px") << true << 22;
+        QTest::addColumn<QString>("word");
+        QTest::newRow("light, 14 px") << false << 14 << "provides";
+        QTest::newRow("light, 20 px") << false << 20 << "provides";
+        QTest::newRow("dark, 22 px") << true << 22 << "provides";
+        QTest::newRow("light, 20 px, short word") << false << 20 << "owns";
+        QTest::newRow("dark, 22 px, short word") << true << 22 << "runs";
     }
     void labelChipsAreNoTables()
     {
@@ -1134,6 +1138,8 @@ private Q_SLOTS:
         options.pixelSize = pixelSize;
         options.dark = dark;
         options.labelChips = true;
+        QFETCH(QString, word);
+        options.chipWord = word;
         PaintedDiagram painted = shopDiagram();
         const QString path = dir.filePath(QStringLiteral("chips.png"));
         QVERIFY(paintDiagram(painted, options).save(path));
