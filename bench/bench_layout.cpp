@@ -10,7 +10,8 @@
 // times. Goals: 1,000 entities under 1 s; faster than dot at every size;
 // aspect at most 2 : 1 (either way) for every component of 15 or more
 // entities; no coincident segments, shared end points or routes through an
-// entity; crossings per edge no more than dot's.
+// entity; crossings per edge no more than dot's; no line through another
+// line's end mark.
 
 #include "benchutil.h"
 
@@ -272,7 +273,8 @@ void readScene(const Scene& s, QList<QRectF>& rects, QList<LaidOutEdge>& edges)
         if (item->type() != EdgeItem::Type)
             continue;
         const auto* edge = static_cast<const EdgeItem*>(item);
-        edges.append({edge->route(), indexOf.value(edge->fromEntity(), -1), indexOf.value(edge->toEntity(), -1)});
+        edges.append({edge->route(), indexOf.value(edge->fromEntity(), -1), indexOf.value(edge->toEntity(), -1),
+                      edge->endMarkerBoxes()});
     }
 }
 
@@ -327,6 +329,8 @@ struct Figures
     double worstComponent = 0;
     LayoutQuality quality;
     int edges = 0;
+    int bends = 0;       // corners of all routes together
+    double length = 0.0; // of all routes together
     double crossingsPerEdge() const { return edges > 0 ? double(quality.crossings) / edges : 0.0; }
 };
 
@@ -337,15 +341,24 @@ Figures measure(const QList<QRectF>& rects, const QList<LaidOutEdge>& edges, con
     f.aspect = f.quality.aspect;
     f.worstComponent = worstComponentAspect(rects, graph);
     f.edges = static_cast<int>(edges.size());
+    for (const LaidOutEdge& edge : edges) {
+        f.bends += std::max(0, static_cast<int>(edge.points.size()) - 2);
+        for (qsizetype i = 0; i + 1 < edge.points.size(); ++i)
+            f.length += QLineF(edge.points.at(i), edge.points.at(i + 1)).length();
+    }
     return f;
 }
 
-void printFigures(const char* who, const Figures& f, const char* remark)
+// The lines through end marks are ours only: dot's output carries no marks.
+void printFigures(const char* who, const Figures& f, const char* remark, bool marks)
 {
     std::printf("    %-10s %9.1f ms  aspect %5.2f (worst big component %5.2f)  on one line %5d  shared ends %5d  "
-                "through entities %4d  crossings/edge %5.2f  overlapping entities %d%s\n",
+                "through entities %4d  crossings/edge %5.2f  overlapping entities %d",
                 who, f.ms, f.aspect, f.worstComponent, f.quality.coincidentPairs, f.quality.sharedEndPoints,
-                f.quality.edgesThroughEntities, f.crossingsPerEdge(), f.quality.overlappingPairs, remark);
+                f.quality.edgesThroughEntities, f.crossingsPerEdge(), f.quality.overlappingPairs);
+    if (marks)
+        std::printf("  lines through end marks %d  bends %d  length %.0f", f.quality.linesThroughEndMarks, f.bends, f.length);
+    std::printf("%s\n", remark);
 }
 
 struct Case
@@ -421,6 +434,7 @@ int main(int argc, char** argv)
     bool noSharedEnds = true;
     bool noCrossings = true;
     bool crossingsAsDot = !dot.isEmpty();
+    bool noThroughMarks = true;
     for (qsizetype c = 0; c < cases.size(); ++c) {
         Case& kase = cases[c];
         // The best of three runs of each, on a fresh scene every time.
@@ -476,11 +490,12 @@ int main(int argc, char** argv)
         noCoincident = noCoincident && ours.quality.coincidentPairs == 0;
         noSharedEnds = noSharedEnds && ours.quality.sharedEndPoints == 0;
         noCrossings = noCrossings && ours.quality.edgesThroughEntities == 0;
+        noThroughMarks = noThroughMarks && ours.quality.linesThroughEndMarks == 0;
         if (ours.crossingsPerEdge() > theirs.crossingsPerEdge() + 1e-9)
             crossingsAsDot = false;
         std::printf("%-14s %5d entities %5zu edges\n", qPrintable(kase.name), kase.n, kase.graph.size());
-        printFigures("Quillmap", ours, "");
-        printFigures("dot", theirs, orthoFigures ? "  (figures from splines=ortho)" : "  (figures from splines)");
+        printFigures("Quillmap", ours, "", true);
+        printFigures("dot", theirs, orthoFigures ? "  (figures from splines=ortho)" : "  (figures from splines)", false);
         std::fflush(stdout);
     }
     std::printf("goal: 1,000 entities laid out in under 1000 ms: %s\n", underSecond ? "met" : "NOT met");
@@ -490,8 +505,9 @@ int main(int argc, char** argv)
     std::printf("goal: no two edge ends at one point: %s\n", noSharedEnds ? "met" : "NOT met");
     std::printf("goal: no route through an entity after the layout: %s\n", noCrossings ? "met" : "NOT met");
     std::printf("goal: crossings per edge no more than dot's: %s\n", crossingsAsDot ? "met" : "NOT met");
+    std::printf("goal: no line through another line's end mark after the layout: %s\n", noThroughMarks ? "met" : "NOT met");
     const int met = int(underSecond) + int(fasterThanDot) + int(aspectWithin) + int(noCoincident) + int(noSharedEnds)
-        + int(noCrossings) + int(crossingsAsDot);
-    std::printf("goals met: %d of 7%s\n", met, met == 7 ? " (all)" : "");
+        + int(noCrossings) + int(crossingsAsDot) + int(noThroughMarks);
+    std::printf("goals met: %d of 8%s\n", met, met == 8 ? " (all)" : "");
     return 0;
 }

@@ -801,6 +801,18 @@ void EdgeItem::rerouteIfConnected()
 
 // ============================================================ crossings
 
+QList<QRectF> EdgeItem::endMarkerBoxes() const
+{
+    QList<QRectF> boxes;
+    if (!drawsCardinality())
+        return boxes;
+    for (const SlotItem* slot : {m_fromSlot, m_toSlot}) {
+        if (slot)
+            boxes.append(endMarkerBox(slot->scenePos(), slot->side()));
+    }
+    return boxes;
+}
+
 bool EdgeItem::countEntityCrossings() const
 {
     if (!scene() || m_route.size() < 2 || !m_from || !m_to)

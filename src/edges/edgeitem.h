@@ -59,6 +59,9 @@ public:
     virtual void updatePen();
     // Whether the ends carry cardinality glyphs (and the right-click menu).
     virtual bool drawsCardinality() const { return true; }
+    // The boxes (endMarkerBox) of the marks drawn at its two slots, as they
+    // stand; none without them.
+    QList<QRectF> endMarkerBoxes() const;
 
     // ---- data
     EntityItem* fromEntity() const { return m_from; }

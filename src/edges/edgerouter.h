@@ -70,13 +70,29 @@ public:
 
     // A fresh route around the entities (empty: keep the route). Where every
     // route near the pair runs through an entity, the search looks further
-    // out, twice at the most.
+    // out, twice at the most. The route keeps out of the other connectors'
+    // end markers where that leaves a way round the entities; where it does
+    // not, it is found as without them.
     QList<QPointF> routeAround(const RouteInputs& inputs) const;
+    // A route kept out of the entities and of the other connectors' end
+    // markers that the stored route runs through, and then of those the
+    // new route runs through, two tries at the most, by the search near
+    // the two entities alone: it may still run through either where no
+    // clean way is near (empty: keep the route). Cheaper than routeAround
+    // where the markers are many and few are in the way.
+    QList<QPointF> routeAroundMarkers(const RouteInputs& inputs) const;
     // A candidate route fitted to the slots, re-routed when it does not fit
     // (empty: keep the route).
     QList<QPointF> fit(const RouteInputs& inputs, const QList<QPointF>& route) const;
     // Whether route runs through an entity other than the two keyed ones.
     bool crossesEntities(const RouteInputs& inputs, const QList<QPointF>& route) const;
+    // Whether route runs through the end marker of another connector (a
+    // marker whose box holds neither end of the route); never without the
+    // markers.
+    bool crossesEndMarkers(const RouteInputs& inputs, const QList<QPointF>& route) const;
+    // The entities (inset) and the other connectors' end markers that meet
+    // region, as a route keeps out of them.
+    ObstacleSet obstaclesIn(const QRectF& region, const RouteInputs& inputs) const;
     // The best side pair for the two rectangles.
     SidePair bestSides(const RouteInputs& inputs) const;
     // A better route or side pair when one gains more than 12.
@@ -84,9 +100,11 @@ public:
 
 private:
     ObstacleSet obstaclesOf(const RouteInputs& inputs) const;
-    // The entities (inset) and the other connectors' end markers that meet
-    // region, as a route keeps out of them.
-    ObstacleSet routeObstaclesIn(const QRectF& region, const RouteInputs& inputs) const;
+    // routeAround keeping out of the entities, and of the markers as well
+    // when markers is set (then without the further searches).
+    QList<QPointF> routeAmong(const RouteInputs& inputs, bool markers) const;
+    // The other connectors' end markers that route runs through.
+    QList<QRectF> markersCrossed(const RouteInputs& inputs, const QList<QPointF>& route) const;
     EntityRouteRequest requestOf(const RouteInputs& inputs) const;
 
     EntityRectLookup m_lookup;

@@ -882,8 +882,10 @@ void ERScene::autoLayout()
     rerouteChanged(edges, changes, router);
 
     // Parallel segments of different routes pushed apart, last of all, so
-    // that the separation is what is drawn.
-    separateSceneRoutes(entities, edges, index, router);
+    // that the separation is what is drawn. The sides and slots stand by
+    // then, and with them the lines' end markers: the routes through one
+    // look for another way there.
+    separateSceneRoutes(entities, edges, index);
     resideCoincidentRoutes(edges);
 
     eventpump::step();

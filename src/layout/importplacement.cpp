@@ -189,8 +189,5 @@ void settleImportedDiagram(ERScene* scene)
         return;
     EntityRectIndex index;
     indexEntityRects(index, entities);
-    const EdgeRouter router([&index](const QRectF& region, const void* a, const void* b) {
-        return index.rectsIn(region, a, b);
-    });
-    separateSceneRoutes(entities, edges, index, router);
+    separateSceneRoutes(entities, edges, index);
 }

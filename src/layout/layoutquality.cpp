@@ -1,5 +1,6 @@
 #include "layout/layoutquality.h"
 
+#include "edges/rectindex.h"
 #include "edges/routegeometry.h"
 
 #include <QLineF>
@@ -86,6 +87,8 @@ constexpr double OnOneLineAlong = 10.0;
 constexpr double SharedEndWithin = 1.0;
 // A route runs through an entity when it meets the rectangle shrunk by this.
 constexpr double ThroughInset = 2.0;
+// A route runs through an end mark when it meets its box shrunk by this.
+constexpr double MarkInset = 1.0;
 
 // Width : height of the union of the rectangles; 0 without height.
 double layoutAspect(const QList<QRectF>& entities)
@@ -235,6 +238,40 @@ int countEdgesThroughEntities(const QList<QRectF>& entities, const QList<LaidOut
     return through;
 }
 
+// Edges through an end mark of another edge; self-relations are left out
+// as lines, not as marks.
+int countLinesThroughEndMarks(const QList<LaidOutEdge>& edges)
+{
+    QList<QRectF> marks;
+    std::vector<int> ownerOf;
+    for (qsizetype e = 0; e < edges.size(); ++e) {
+        for (const QRectF& box : edges.at(e).marks) {
+            marks.append(box);
+            ownerOf.push_back(static_cast<int>(e));
+        }
+    }
+    const RectIndex index(marks);
+    int through = 0;
+    for (qsizetype e = 0; e < edges.size(); ++e) {
+        const LaidOutEdge& edge = edges.at(e);
+        const QList<QPointF>& points = edge.points;
+        if (edge.from == edge.to || points.size() < 2)
+            continue;
+        bool hit = false;
+        for (qsizetype i = 0; i + 1 < points.size() && !hit; ++i) {
+            const Segment s{points.at(i), points.at(i + 1), static_cast<int>(e)};
+            hit = index.visitIn(QRectF(s.a, s.b).normalized(), [&](int m) {
+                const QRectF& box = marks.at(m);
+                return ownerOf[static_cast<size_t>(m)] != e && !box.contains(points.constFirst())
+                    && !box.contains(points.constLast())
+                    && segmentEnters(s, box.adjusted(MarkInset, MarkInset, -MarkInset, -MarkInset));
+            });
+        }
+        through += hit ? 1 : 0;
+    }
+    return through;
+}
+
 } // namespace
 
 int countRouteCrossings(const QList<LaidOutEdge>& edges)
@@ -264,5 +301,6 @@ LayoutQuality measureLayoutQuality(const QList<QRectF>& entities, const QList<La
     quality.sharedEndPoints = countSharedEndPoints(edges);
     quality.edgesThroughEntities = countEdgesThroughEntities(entities, edges);
     quality.crossings = countRouteCrossings(edges);
+    quality.linesThroughEndMarks = countLinesThroughEndMarks(edges);
     return quality;
 }

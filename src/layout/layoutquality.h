@@ -14,6 +14,7 @@ struct LaidOutEdge
     QList<QPointF> points; // the route, first point at the from end
     int from = -1;         // indices into the rectangles
     int to = -1;
+    QList<QRectF> marks;   // the boxes of its own end marks (none drawn: empty)
 };
 
 struct LayoutQuality
@@ -24,6 +25,7 @@ struct LayoutQuality
     int sharedEndPoints = 0;   // end pairs of different edges at one point
     int edgesThroughEntities = 0; // edges through an entity not their end
     int crossings = 0;         // proper crossings of segments of different edges
+    int linesThroughEndMarks = 0; // edges through another edge's end mark
 };
 
 // Two segments of different edges lie on one line when they are parallel
@@ -31,8 +33,11 @@ struct LayoutQuality
 // by more than 10 along. Two end points are shared when they lie within 1
 // of each other. An edge runs through an entity when a segment meets the
 // inside of its rectangle shrunk by 2 (the end entities of the edge do not
-// count). Self-relations count only for the coincident segments and shared
-// end points.
+// count). An edge runs through an end mark of another edge when a segment
+// meets the inside of the mark's box shrunk by 1, unless the box holds one
+// of the edge's own ends (its slot then stands in the mark). Self-relations
+// count only for the coincident segments and shared end points (their marks
+// count as any other).
 LayoutQuality measureLayoutQuality(const QList<QRectF>& entities, const QList<LaidOutEdge>& edges);
 
 // Proper crossings between the segments of different edges (touching ends

@@ -146,7 +146,8 @@ Found findNewWay(const EdgeRouter& router, const RouteInputs& inputs,
     for (int attempt = 0; attempt < WaysTried; ++attempt) {
         candidate = searchAgain(router, search, candidate);
         if (candidate.size() < 2 || routeLength(candidate) > longest
-            || router.crossesEntities(search.inputs, candidate))
+            || router.crossesEntities(search.inputs, candidate)
+            || (router.crossesEndMarkers(search.inputs, candidate) && !router.crossesEndMarkers(search.inputs, before)))
             break;
         if (!onAnyLine(candidate, search.taken))
             return Found{candidate, crossings(candidate, search.taken) - crossings(before, search.taken)};

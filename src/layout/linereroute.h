@@ -13,7 +13,9 @@
 // those lines made dear; where the way found still runs on one line with
 // another route, the search goes again with room beside those lines too,
 // twice at the most. A new route is kept only when it lies on no line with
-// another (those given new ways before it included), runs through no entity,
+// another (those given new ways before it included), runs through no entity
+// nor another line's end marker the old one kept out of (as far as the
+// router knows them),
 // is at most half as long again (plus 240) and, all new routes together,
 // crosses the others no more often than the old ones did. The searches run
 // on several threads; what is kept is decided in edge order, so the result

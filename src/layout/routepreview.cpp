@@ -148,7 +148,7 @@ int routeAndCount(const QList<QRectF>& rects, const ObstacleSet& obstacles, cons
         const QList<QPointF> route = routeTwoEntities(request);
         if (routeMeetsObstacle(route, request.obstacles))
             cost += throughWeight;
-        routes.append({route, e.first, e.second});
+        routes.append({route, e.first, e.second, {}});
     }
     cost += countRouteCrossings(routes);
     return cost;

@@ -129,7 +129,10 @@ std::vector<SeparationOutcome> fitSeparated(const QList<qsizetype>& moved, const
             now = fitted;
             outcome.stored = true;
         }
-        if (router.crossesEntities(in, now)) {
+        // Nor may a segment pushed aside come to run through another
+        // line's end marker the route kept out of.
+        if (router.crossesEntities(in, now)
+            || (router.crossesEndMarkers(in, now) && !router.crossesEndMarkers(in, snapshot.at(k)))) {
             const RoutePoints back = router.fit(in, snapshot.at(k));
             if (back.size() >= 2) {
                 now = back;

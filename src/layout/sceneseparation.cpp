@@ -7,8 +7,10 @@
 #include "diagram/entityitem.h"
 #include "diagram/slotitem.h"
 #include "edges/edgeitem.h"
+#include "edges/routechecks.h"
 #include "layout/entityrectindex.h"
 #include "layout/linereroute.h"
+#include "layout/parallelmap.h"
 #include "layout/routepushing.h"
 #include "layout/routeseparation.h"
 #include "layout/slotspread.h"
@@ -29,6 +31,12 @@ constexpr double CrowdedNudgeClearance = 6.5;
 // Routes still on one line with another look for another way this many
 // times: the first round's new ways can free lines for the second.
 constexpr int RerouteRounds = 2;
+// In a diagram of more relationships than this the separation does not
+// keep the routes out of the other lines' end markers: its corridors are
+// too crowded to leave free lines off both the routes and the markers, what
+// lies on one line weighs more than a marker passed, and the searches for
+// other ways would double the time of a layout.
+constexpr qsizetype MarkersKeptEdgesAtMost = 1000;
 // The inset of an entity's box in which a segment runs through it (as the
 // crossing count sees it), and that of its sides as walls.
 constexpr double EntityInsideInset = 2.0;
@@ -43,6 +51,26 @@ QList<RoutePoints> routesOf(const QList<EdgeItem*>& edges)
     return routes;
 }
 
+// A router over the entities of index and the end markers of the edges as
+// their slots stand.
+struct EndMarkerRouter
+{
+    EndMarkerRouter(const QList<EdgeItem*>& edges, const EntityRectIndex& index)
+        : router([&index](const QRectF& region, const void* a, const void* b) { return index.rectsIn(region, a, b); },
+                 [this](const QRectF& region) { return marks.rectsIn(region); })
+    {
+        QList<QRectF> boxes;
+        for (const EdgeItem* edge : edges)
+            boxes += edge->endMarkerBoxes();
+        marks.build(QList<const void*>(boxes.size(), nullptr), boxes);
+    }
+    EndMarkerRouter(const EndMarkerRouter&) = delete;
+    EndMarkerRouter& operator=(const EndMarkerRouter&) = delete;
+
+    EntityRectIndex marks;
+    const EdgeRouter router;
+};
+
 // A segment runs through an entity that is not an end of its edge when it
 // meets the inside of the entity's box.
 SegmentBlocked entityBlocks(const QList<EdgeItem*>& edges, const EntityRectIndex& index)
@@ -54,6 +82,32 @@ SegmentBlocked entityBlocks(const QList<EdgeItem*>& edges, const EntityRectIndex
             const QRectF inner = r.adjusted(EntityInsideInset, EntityInsideInset, -EntityInsideInset, -EntityInsideInset);
             return span.left() < inner.right() && span.right() > inner.left() && span.top() < inner.bottom()
                 && span.bottom() > inner.top();
+        });
+    };
+}
+
+// The same, and a segment runs through another line's end marker when it
+// meets the inside of the marker's box shrunk by 1: a marker at one of the
+// route's own ends aside, and one the route ran through already as it
+// stands now (in a gap too narrow for both, a line moved to part from
+// another may pass where it passed before).
+SegmentBlocked entityOrMarkerBlocks(const QList<EdgeItem*>& edges, const EntityRectIndex& index,
+                                    const EntityRectIndex& marks)
+{
+    const SegmentBlocked entity = entityBlocks(edges, index);
+    const QList<RoutePoints> routes = routesOf(edges);
+    return [entity, routes, &marks](int route, const QPointF& a, const QPointF& b) {
+        if (entity(route, a, b))
+            return true;
+        const RoutePoints& now = routes.at(route);
+        if (now.size() < 2)
+            return false;
+        const QRectF span = QRectF(a, b).normalized();
+        return marks.anyIn(span.adjusted(-1, -1, 1, 1), nullptr, nullptr, [&](const QRectF& box) {
+            const QRectF inner = box.adjusted(1, 1, -1, -1);
+            return !box.contains(now.constFirst()) && !box.contains(now.constLast()) && span.left() < inner.right()
+                && span.right() > inner.left() && span.top() < inner.bottom() && span.bottom() > inner.top()
+                && !routeMeetsObstacle(now, ObstacleSet({box}));
         });
     };
 }
@@ -192,8 +246,11 @@ void applyNudged(EdgeItem* edge, const RoutePoints& was, const RoutePoints& now)
 // What is still on one line moves to a free line nearby; a first or last
 // segment takes its slot along (slotMayMoveTo). Nor does a route run along
 // the side of an entity it passes, so near that it reads as a second
-// border.
-void nudgeSceneRoutes(const QList<EntityItem*>& entities, const QList<EdgeItem*>& edges, const SegmentBlocked& blocked)
+// border. blocked says where a segment may not go; in a corridor too
+// crowded for that, crowdedBlocked (the entities alone: two lines parted
+// there weigh more than a marker passed).
+void nudgeSceneRoutes(const QList<EntityItem*>& entities, const QList<EdgeItem*>& edges, const SegmentBlocked& blocked,
+                      const SegmentBlocked& crowdedBlocked)
 {
     const EndsAt endsAt = endsAtEntities(edges);
     const SlotMayMove slotMayMove = [&edges, &endsAt](const QList<RoutePoints>& routes, int route, bool atStart,
@@ -212,7 +269,7 @@ void nudgeSceneRoutes(const QList<EntityItem*>& entities, const QList<EdgeItem*>
     nudgeCoincidentSegments(working, {}, blocked, slotMayMove, NudgeClearance, walls, routeEntities);
     // In a corridor too crowded for that, a line a little nearer to its
     // neighbours still keeps two routes apart to the eye.
-    nudgeCoincidentSegments(working, {}, blocked, slotMayMove, CrowdedNudgeClearance);
+    nudgeCoincidentSegments(working, {}, crowdedBlocked, slotMayMove, CrowdedNudgeClearance);
     for (qsizetype k = 0; k < edges.size(); ++k) {
         const RoutePoints& was = snapshot.at(k);
         const RoutePoints& now = working.at(k);
@@ -237,14 +294,69 @@ void rerouteSceneOffTakenLines(const QList<EdgeItem*>& edges, const EdgeRouter& 
 
 } // namespace
 
-void separateSceneRoutes(const QList<EntityItem*>& entities, const QList<EdgeItem*>& edges, const EntityRectIndex& index,
-                         const EdgeRouter& router)
+void separateSceneRoutes(const QList<EntityItem*>& entities, const QList<EdgeItem*>& edges, const EntityRectIndex& index)
 {
-    const SegmentBlocked blocked = entityBlocks(edges, index);
-    pushApart(edges, blocked, router);
-    nudgeSceneRoutes(entities, edges, blocked);
+    const bool markers = edges.size() <= MarkersKeptEdgesAtMost;
+    const QList<EdgeItem*> marking = markers ? edges : QList<EdgeItem*>();
+    // A route through a marker looks for another way before the pushing
+    // apart, which then finds the new ways too; what the pushing and the
+    // nudge moved into a marker after.
+    if (markers)
+        rerouteThroughEndMarkers(edges, index, false);
+    const EndMarkerRouter marked(marking, index);
+    auto blocked = [&] { return markers ? entityOrMarkerBlocks(edges, index, marked.marks) : entityBlocks(edges, index); };
+    pushApart(edges, blocked(), marked.router);
+    nudgeSceneRoutes(entities, edges, blocked(), entityBlocks(edges, index));
+    // The nudge took slots along, and their markers with them.
+    const EndMarkerRouter nudged(marking, index);
     for (int round = 0; round < RerouteRounds; ++round)
-        rerouteSceneOffTakenLines(edges, router);
+        rerouteSceneOffTakenLines(edges, nudged.router);
+    if (markers)
+        rerouteThroughEndMarkers(edges, index, true);
+}
+
+int rerouteThroughEndMarkers(const QList<EdgeItem*>& edges, const EntityRectIndex& index, bool keepOffLines)
+{
+    const EndMarkerRouter marked(edges, index);
+    const EdgeRouter& router = marked.router;
+    QList<EdgeItem*> through;
+    std::vector<int> at;
+    std::vector<RouteInputs> inputs;
+    for (qsizetype k = 0; k < edges.size(); ++k) {
+        EdgeItem* edge = edges.at(k);
+        if (edge->isSelfRelation() || edge->isRouteEditedByHand())
+            continue;
+        RouteInputs in = edge->routeInputs();
+        if (in.valid && router.crossesEndMarkers(in, in.route)) {
+            through.append(edge);
+            at.push_back(static_cast<int>(k));
+            inputs.push_back(std::move(in));
+        }
+    }
+    const std::vector<RoutePoints> routes = mapInParallel<RoutePoints>(
+        through.size(), [&inputs, &router](qsizetype i) { return router.routeAroundMarkers(inputs[static_cast<size_t>(i)]); });
+    QList<RoutePoints> all = routesOf(edges);
+    int rerouted = 0;
+    for (qsizetype i = 0; i < through.size(); ++i) {
+        const RouteInputs& in = inputs[static_cast<size_t>(i)];
+        const RoutePoints& route = routes[static_cast<size_t>(i)];
+        if (route.size() < 2 || router.crossesEndMarkers(in, route) || router.crossesEntities(in, route))
+            continue;
+        // Nor does the new way lie on one line with more routes than the
+        // old one did, when that counts.
+        const int k = at[static_cast<size_t>(i)];
+        const int lyingBefore = keepOffLines ? coincidentSegmentPairs(all, k) : 0;
+        const RoutePoints was = all.at(k);
+        all[k] = route;
+        if (keepOffLines && coincidentSegmentPairs(all, k) > lyingBefore) {
+            all[k] = was;
+            continue;
+        }
+        through.at(i)->setRoutePoints(route);
+        all[k] = through.at(i)->route();
+        ++rerouted;
+    }
+    return rerouted;
 }
 
 void indexEntityRects(EntityRectIndex& index, const QList<EntityItem*>& entities)

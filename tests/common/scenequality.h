@@ -19,7 +19,8 @@ inline LayoutQuality shownLayoutQuality(const QList<EntityItem*>& entities, cons
         boxes.append(e->sceneBoundingRect().adjusted(3, 3, -3, -3));
     QList<LaidOutEdge> routes;
     for (const EdgeItem* edge : edges)
-        routes.append({edge->route(), int(entities.indexOf(edge->fromEntity())), int(entities.indexOf(edge->toEntity()))});
+        routes.append({edge->route(), int(entities.indexOf(edge->fromEntity())), int(entities.indexOf(edge->toEntity())),
+                       edge->endMarkerBoxes()});
     return measureLayoutQuality(boxes, routes);
 }
 

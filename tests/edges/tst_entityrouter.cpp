@@ -645,6 +645,11 @@ private Q_SLOTS:
             const EdgeRouter router([&](const QRectF& region, const void*, const void*) { return meeting(l.obstacles, region); },
                                     [&](const QRectF& region) { return meeting(markers, region); });
             const Route route = router.routeAround(in);
+            // The markers give way to the entities: no route runs through
+            // an entity to keep out of a marker.
+            const EdgeRouter plain([&](const QRectF& region, const void*, const void*) { return meeting(l.obstacles, region); });
+            if (!plain.crossesEntities(in, plain.routeAround(in)))
+                QVERIFY2(!router.crossesEntities(in, route), "layout " + QByteArray::number(i) + ": " + describe(route));
             QList<QRectF> others;
             std::copy_if(markers.cbegin(), markers.cend(), std::back_inserter(others),
                          [&l](const QRectF& box) { return !box.contains(l.fromSlot) && !box.contains(l.toSlot); });

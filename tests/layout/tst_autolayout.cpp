@@ -404,21 +404,26 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("seed");
         // Crossings per edge at most, a little above what the layout gives.
         QTest::addColumn<double>("crossingsPerEdge");
+        // Lines through another line's end mark at most: none but where
+        // the lines crowd so that some pass every mark near.
+        QTest::addColumn<int>("throughMarks");
+        const int crowdedMarks[3][2] = {{2, 5}, {1, 3}, {2, 4}};
         for (quint32 seed = 1; seed <= 3; ++seed) {
-            QTest::addRow("one group of 60, seed %u", seed) << int(OneGroup) << 60 << seed << 0.85;
-            QTest::addRow("small groups of 60, seed %u", seed) << int(SmallGroups) << 60 << seed << 0.05;
-            QTest::addRow("dense cluster of 24, seed %u", seed) << int(Dense) << 24 << seed << 2.8;
+            const int* marks = crowdedMarks[seed - 1];
+            QTest::addRow("one group of 60, seed %u", seed) << int(OneGroup) << 60 << seed << 0.85 << marks[0];
+            QTest::addRow("small groups of 60, seed %u", seed) << int(SmallGroups) << 60 << seed << 0.05 << 0;
+            QTest::addRow("dense cluster of 24, seed %u", seed) << int(Dense) << 24 << seed << 2.8 << marks[1];
         }
         // Large groups: hubs ordered and columns arranged by line length,
         // then boxes trading places in rounds.
-        QTest::addRow("one group of 200, seed 1") << int(OneGroup) << 200 << 1u << 2.25;
-        QTest::addRow("one group of 200, seed 2") << int(OneGroup) << 200 << 2u << 2.3;
-        QTest::addRow("chain of 30") << int(Chain) << 30 << 1u << 0.1;
-        QTest::addRow("star of 16") << int(Star) << 16 << 1u << 0.05;
-        QTest::addRow("tree of 31") << int(Tree) << 31 << 1u << 0.1;
-        QTest::addRow("many hubs, 90") << int(ManyHubs) << 90 << 1u << 0.35;
-        QTest::addRow("self-relations, 20") << int(SelfRelations) << 20 << 1u << 0.3;
-        QTest::addRow("parallel relationships, 16") << int(Parallel) << 16 << 1u << 0.12;
+        QTest::addRow("one group of 200, seed 1") << int(OneGroup) << 200 << 1u << 2.25 << 12;
+        QTest::addRow("one group of 200, seed 2") << int(OneGroup) << 200 << 2u << 2.3 << 17;
+        QTest::addRow("chain of 30") << int(Chain) << 30 << 1u << 0.1 << 0;
+        QTest::addRow("star of 16") << int(Star) << 16 << 1u << 0.05 << 0;
+        QTest::addRow("tree of 31") << int(Tree) << 31 << 1u << 0.1 << 0;
+        QTest::addRow("many hubs, 90") << int(ManyHubs) << 90 << 1u << 0.35 << 2;
+        QTest::addRow("self-relations, 20") << int(SelfRelations) << 20 << 1u << 0.3 << 0;
+        QTest::addRow("parallel relationships, 16") << int(Parallel) << 16 << 1u << 0.12 << 0;
     }
 
     void generatedDiagrams()
@@ -427,6 +432,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(quint32, seed);
         QFETCH(double, crossingsPerEdge);
+        QFETCH(int, throughMarks);
         ERScene scene;
         const QList<EntityItem*> entities = buildGenerated(scene, shape, count, seed);
         scene.autoLayout();
@@ -441,6 +447,7 @@ private Q_SLOTS:
         QCOMPARE(quality.overlappingPairs, 0);
         QCOMPARE(quality.edgesThroughEntities, 0);
         QCOMPARE(quality.sharedEndPoints, 0);
+        QVERIFY2(quality.linesThroughEndMarks <= throughMarks, qPrintable(QString::number(quality.linesThroughEndMarks)));
         QVERIFY2(quality.crossings <= crossingsPerEdge * edges.size(),
                  qPrintable(QStringLiteral("%1 crossings of %2 edges").arg(quality.crossings).arg(edges.size())));
         // Nor do routes run along an entity they pass, nearer than 5, so
@@ -512,7 +519,7 @@ private Q_SLOTS:
         QList<LaidOutEdge> routes;
         int loops = 0;
         for (const EdgeItem* edge : edges) {
-            routes.append({edge->route(), int(routes.size()), -1}); // every route its own ends
+            routes.append({edge->route(), int(routes.size()), -1, {}}); // every route its own ends
             if (!edge->isSelfRelation())
                 continue;
             ++loops;
@@ -709,9 +716,7 @@ private Q_SLOTS:
         const QList<EntityItem*> entities = scene.entityItems();
         EntityRectIndex index;
         indexEntityRects(index, entities);
-        separateSceneRoutes(entities, edges, index, EdgeRouter([&index](const QRectF& region, const void* a, const void* b) {
-            return index.rectsIn(region, a, b);
-        }));
+        separateSceneRoutes(entities, edges, index);
         const QList<RoutePoints> routes{edges.at(0)->route(), edges.at(1)->route(), edges.at(2)->route()};
         for (int i = 0; i < 3; ++i)
             QCOMPARE(coincidentSegmentPairs(routes, i), 0);

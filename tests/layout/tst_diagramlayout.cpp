@@ -453,7 +453,7 @@ private Q_SLOTS:
         QCOMPARE(routes.at(0).last(), before.at(0).last());
         QCOMPARE(routes.at(1).first(), before.at(1).first());
         QCOMPARE(routes.at(1).last(), before.at(1).last());
-        QCOMPARE(countRouteCrossings({{routes.at(0), 0, 1}, {routes.at(1), 2, 3}}), 0);
+        QCOMPARE(countRouteCrossings({{routes.at(0), 0, 1, {}}, {routes.at(1), 2, 3, {}}}), 0);
     }
 
     // An inner segment beside another route's first segment, which holds a

@@ -234,6 +234,7 @@ private:
         QCOMPARE(quality.edgesThroughEntities, 0);
         QCOMPARE(quality.sharedEndPoints, 0);
         QCOMPARE(quality.coincidentPairs, 0);
+        QCOMPARE(quality.linesThroughEndMarks, 0);
     }
 
     std::unique_ptr<MainWindow> window;
