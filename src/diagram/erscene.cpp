@@ -8,6 +8,8 @@
 #include "diagram/textitem.h"
 #include "diagram/slotitem.h"
 #include "edges/edgeitem.h"
+#include "edges/edgerouter.h"
+#include "edges/routechecks.h"
 #include "edges/entityviewedgeitem.h"
 #include "layout/entityrectindex.h"
 #include "model/itemid.h"
@@ -221,8 +223,47 @@ EdgeItem* ERScene::createEdge(EntityItem* from, EntityItem* to, bool createFKs)
     // no edge is left without a route.
     if (createFKs || !EdgeItem::isRoutingSuspended())
         edge->updatePath();
+    if (!EdgeItem::isRoutingSuspended())
+        rerouteThroughMarksAt(edge);
     emit edgeAdded(edge);
     return edge;
+}
+
+void ERScene::rerouteThroughMarksAt(const EdgeItem* added)
+{
+    QList<QRectF> marks;
+    for (const SlotItem* end : {added->fromSlot(), added->toSlot()}) {
+        const auto* entity = end ? static_cast<const EntityItem*>(end->parentItem()) : nullptr;
+        if (!entity || entity->edges().size() > MaxMarkedEdges)
+            continue;
+        for (const SlotItem* slot : entity->slotHandles()) {
+            if (slot->edge() && slot->side() == end->side() && slot->edge()->drawsCardinality())
+                marks.append(endMarkerBox(slot->scenePos(), slot->side()));
+        }
+    }
+    QRectF region;
+    for (const QRectF& box : std::as_const(marks))
+        region |= box;
+    if (region.isEmpty())
+        return;
+    const QList<QGraphicsItem*> near = items(region, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+    for (QGraphicsItem* item : near) {
+        if (item->type() != EdgeItem::Type)
+            continue;
+        auto* line = static_cast<EdgeItem*>(item);
+        const QList<QPointF>& route = line->route();
+        if (line == added || line->isSelfRelation() || line->isRouteEditedByHand() || route.size() < 2)
+            continue;
+        // A mark at one of the line's own ends is its own, or shares its
+        // slot's place.
+        QList<QRectF> others;
+        for (const QRectF& box : std::as_const(marks)) {
+            if (!box.contains(route.constFirst()) && !box.contains(route.constLast()))
+                others.append(box);
+        }
+        if (!others.isEmpty() && routeMeetsObstacle(route, ObstacleSet(others)))
+            line->updatePath();
+    }
 }
 
 void ERScene::notifyEntityAdded(EntityItem* entity)

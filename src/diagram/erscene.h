@@ -121,7 +121,9 @@ public:
     // A relationship edge between two entities of this scene (an entity
     // view link when either is a view), or null. With createFKs a table edge
     // adds foreign-key rows to `to` and a view link copies the other
-    // entity's rows into the view. Emits edgeAdded.
+    // entity's rows into the view. Emits edgeAdded. Routed at once (unless
+    // routing is suspended), and so are the other lines that run through
+    // the end marks at the sides where its slots came to stand.
     EdgeItem* createEdge(EntityItem* from, EntityItem* to, bool createFKs);
 
     // ---- diagram JSON
@@ -308,6 +310,11 @@ private:
     // Gives a new table or view an id and the default colours (when set),
     // puts it at scenePos and reports it.
     EntityItem* placeNewEntity(EntityItem* entity, QPointF scenePos);
+    // Routes again the lines other than added that run through an end mark
+    // at the sides where added's slots stand (its own marks, and those of
+    // the edges its slots moved along those sides); the marks of an entity
+    // of more than MaxMarkedEdges edges are not looked at.
+    void rerouteThroughMarksAt(const EdgeItem* added);
 
     // Room the scene rectangle keeps around the items.
     static constexpr qreal SceneMargin = 300;

@@ -522,6 +522,38 @@ private slots:
         QVERIFY(checked > 15);
     }
 
+    // Two related tables side by side and between them, lower each time, a
+    // third, whose top side the line between the two passes near; then a
+    // relationship from a table above to the third, whose end mark stands
+    // on the third's top side. The line runs past the new mark, never
+    // through it.
+    void addedRelationshipKeepsLinesOffItsEndMark()
+    {
+        int checked = 0;
+        int moved = 0;
+        for (int dy = 20; dy <= 84; dy += 2) {
+            window = std::make_unique<MainWindow>();
+            EntityItem* category = scene()->addTableAt(QPointF(0, 0));
+            EntityItem* product = scene()->addTableAt(QPointF(640, 0));
+            EntityItem* item = scene()->addTableAt(QPointF(320, dy));
+            EntityItem* orders = scene()->addTableAt(QPointF(320, dy - 260));
+            EdgeItem* line = scene()->createEdge(category, product, true);
+            const QList<QPointF> before = line->route();
+            EdgeItem* ordered = scene()->createEdge(orders, item, true);
+            window->syncModelFromScene();
+
+            if (line->countEntityCrossings())
+                continue;
+            ++checked;
+            moved += line->route() != before ? 1 : 0;
+            const SlotItem* mark = ordered->toSlot();
+            QVERIFY2(countObstacleHits(line->route(), ObstacleSet({endMarkerBox(mark->scenePos(), mark->side())})) == 0,
+                     qPrintable(QStringLiteral("%1 lower").arg(dy)));
+        }
+        QVERIFY(checked > 15);
+        QVERIFY(moved > 0);
+    }
+
     void deleteKeyOnTextsAsksTheObjectsQuestion()
     {
         TextItem* note = scene()->addTextAt(QPointF(0, 0));
