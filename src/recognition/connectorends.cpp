@@ -185,6 +185,25 @@ std::vector<StrokeEnd> strokeEndsAt(const std::vector<QPoint>& pixels, const QRe
 
 namespace {
 
+// Whether the pixel nearest q is ink (black in the mask).
+bool inkedAt(const QImage& ink, const QPointF& q)
+{
+    const int x = int(std::lround(q.x())), y = int(std::lround(q.y()));
+    return x >= 0 && y >= 0 && x < ink.width() && y < ink.height() && ink.constScanLine(y)[x] == 0;
+}
+
+// Where a line ending at at, carried on the given way (a unit vector into
+// box), first meets the box, if it does within reach.
+bool meetsBox(const QRectF& box, const QPointF& at, const QPointF& way, QPointF& meet)
+{
+    for (int k = 0; k <= 4 * ConnectorTouchReach; ++k) {
+        meet = at + way * (0.5 * k);
+        if (box.contains(meet))
+            return true;
+    }
+    return false;
+}
+
 // How far the ink right in front of box spreads to either side of a line
 // coming in at at the given way (a unit vector into the box): the box's
 // outline, inked all across, is passed first; then the least spread at
@@ -194,20 +213,9 @@ double spreadInFront(const QImage& ink, const QRectF& box, const QPointF& at, co
 {
     // The box's outline, thickened, reaches this far out of its rectangle.
     constexpr double OutlineClear = 3;
-    const int w = ink.width(), h = ink.height();
-    const auto inked = [&](const QPointF& q) {
-        const int x = int(std::lround(q.x())), y = int(std::lround(q.y()));
-        return x >= 0 && y >= 0 && x < w && y < h && ink.constScanLine(y)[x] == 0;
-    };
-    // Where the line meets the box: carried on from where it ends, the
-    // first point on the box.
-    QPointF meet = at;
-    bool met = false;
-    for (int k = 0; k <= 4 * ConnectorTouchReach && !met; ++k) {
-        meet = at + way * (0.5 * k);
-        met = box.contains(meet);
-    }
-    if (!met)
+    const auto inked = [&ink](const QPointF& q) { return inkedAt(ink, q); };
+    QPointF meet;
+    if (!meetsBox(box, at, way, meet))
         return -1;
     const QPointF n(-way.y(), way.x());
     const double across = 4 * CrowFootSpread * scale;
@@ -269,18 +277,9 @@ namespace {
 // ring's width and none on the line itself.
 bool ringInFront(const QImage& ink, const QRectF& box, const QPointF& at, const QPointF& way, double scale)
 {
-    const int w = ink.width(), h = ink.height();
-    const auto inked = [&](const QPointF& q) {
-        const int x = int(std::lround(q.x())), y = int(std::lround(q.y()));
-        return x >= 0 && y >= 0 && x < w && y < h && ink.constScanLine(y)[x] == 0;
-    };
-    QPointF meet = at;
-    bool met = false;
-    for (int k = 0; k <= 4 * ConnectorTouchReach && !met; ++k) {
-        meet = at + way * (0.5 * k);
-        met = box.contains(meet);
-    }
-    if (!met)
+    const auto inked = [&ink](const QPointF& q) { return inkedAt(ink, q); };
+    QPointF meet;
+    if (!meetsBox(box, at, way, meet))
         return false;
     const QPointF n(-way.y(), way.x());
     const double widest = OptionalRingRadius * scale;
