@@ -8,6 +8,7 @@
 #include "recognition/recognitiongeometry.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <limits>
 #include <cmath>
@@ -66,6 +67,11 @@ constexpr int SmallTallerLettersRowsLeast = 7;
 // height.
 constexpr double SmallCapitalsShare = 0.8;
 constexpr size_t SmallCapitalsMost = 4;
+// A word of at least this many letters standing this many rows off the
+// line's baseline is read against its own.
+constexpr size_t OwnBaselineLettersLeast = 2;
+constexpr int OwnBaselineRowsOff = 2;
+constexpr double OwnBaselineBetterBy = 0.02;
 // A word read worse than this is read against italics too, whose reading
 // wins when better by this much.
 constexpr double ItalicWordsBelow = 0.93;
@@ -499,6 +505,10 @@ private:
         const bool smallCapital = blob.left >= smallCapitalsFrom;
         inkHeight = smallCapital ? smallCapitalsHeight : lineInkHeight;
         baseline = smallCapital ? smallCapitalsBaseline : m.baseline;
+        for (const std::array<int, 3>& word : wordBaselines) {
+            if (!smallCapital && blob.left >= word[0] && blob.left <= word[1])
+                baseline = word[2];
+        }
         xHeight = smallCapital ? false : lineXHeight;
         const bool italic = std::any_of(italicWords.begin(), italicWords.end(), [&](const std::pair<int, int>& word) {
             return blob.left >= word.first && blob.left <= word.second;
@@ -704,6 +714,9 @@ public:
     int smallCapitalsFrom = std::numeric_limits<int>::max();
     int smallCapitalsHeight = 0;
     int smallCapitalsBaseline = 0;
+    // Words standing on a row of their own, by their first and last
+    // column and that row.
+    std::vector<std::array<int, 3>> wordBaselines;
     // Words set in italics, by their first and last column, read with
     // these templates.
     std::vector<std::pair<int, int>> italicWords;
@@ -777,20 +790,69 @@ int trailingSmallCapitals(const std::vector<Blob>& letters, const LineMetrics& m
     return letters[from].left;
 }
 
+// The cells of a table row are set each on its own: a type in another
+// face may stand a few rows higher or lower than the name beside it. The
+// words of two letters or more, by their first and last column, whose
+// letters mostly end on another row than the line's baseline, with that
+// row ...
+std::vector<std::array<int, 3>> wordsOnTheirOwnBaseline(const QImage& crop, const std::vector<Blob>& blobs,
+                                                        const std::vector<Blob>& letters, const LineMetrics& m,
+                                                        const RuleTest& isRule, GlyphTemplateCache& cache)
+{
+    std::vector<std::array<int, 3>> words;
+    size_t first = 0;
+    for (size_t k = 1; k <= letters.size(); ++k) {
+        if (k < letters.size() && letters[k].left - letters[k - 1].right <= m.spaceGap)
+            continue;
+        const size_t begin = first, end = k;
+        first = k;
+        if (end - begin < OwnBaselineLettersLeast)
+            continue;
+        int baseline = letters[begin].bottom, votes = -1;
+        for (size_t i = begin; i < end; ++i) {
+            int count = 0;
+            for (size_t j = begin; j < end; ++j)
+                count += std::abs(letters[j].bottom - letters[i].bottom) <= 1;
+            if (count > votes || (count == votes && letters[i].bottom < baseline)) {
+                votes = count;
+                baseline = letters[i].bottom;
+            }
+        }
+        if (std::abs(baseline - m.baseline) < OwnBaselineRowsOff || 2 * votes <= int(end - begin))
+            continue;
+        // ... where the letters read better so.
+        const std::array<int, 3> word{letters[begin].left, letters[end - 1].right, baseline};
+        std::vector<Blob> pieces;
+        std::copy_if(blobs.begin(), blobs.end(), std::back_inserter(pieces),
+                     [&](const Blob& b) { return b.left >= word[0] && b.left <= word[1]; });
+        double onLine = 0, onOwn = 0;
+        LineReader(crop, pieces, m, isRule, cache, m.tallest, false).read(&onLine);
+        LineReader own(crop, pieces, m, isRule, cache, m.tallest, false);
+        own.wordBaselines = {word};
+        own.read(&onOwn);
+        if (onOwn > onLine + OwnBaselineBetterBy)
+            words.push_back(word);
+    }
+    return words;
+}
+
 // The words of a line left of column until, by their first and last
 // column, that read better against italic templates than against upright
 // ones (a type or comment set in italics beside an upright name).
 std::vector<std::pair<int, int>> wordsInItalics(const QImage& crop, const std::vector<Blob>& blobs,
                                                 const std::vector<Blob>& letters, const LineMetrics& m,
                                                 const RuleTest& isRule, GlyphTemplateCache& cache,
-                                                const std::vector<int>& heights, int until)
+                                                const std::vector<int>& heights, int until,
+                                                const std::vector<std::array<int, 3>>& baselines)
 {
     // The best agreement of the word at any of the heights.
     const auto best = [&](const std::vector<Blob>& word, GlyphTemplateCache& faces) {
         double most = 0;
         for (const int height : heights) {
             double agreement = 0;
-            LineReader(crop, word, m, isRule, faces, height, false).read(&agreement);
+            LineReader reader(crop, word, m, isRule, faces, height, false);
+            reader.wordBaselines = baselines;
+            reader.read(&agreement);
             most = std::max(most, agreement);
         }
         return most;
@@ -902,12 +964,14 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
         smallCapitals = !capitals.isEmpty() && asCapitals >= asLine
             && std::all_of(capitals.cbegin(), capitals.cend(), [](QChar c) { return c.isUpper() || c.isDigit(); });
     }
+    const std::vector<std::array<int, 3>> wordBaselines
+        = wordsOnTheirOwnBaseline(crop, blobs, letters, metrics, isRule, cache);
     const std::vector<int> taller = tallerLetterHeights(letters, metrics);
     std::vector<int> heights{metrics.tallest};
     heights.insert(heights.end(), taller.begin(), taller.end());
     const std::vector<std::pair<int, int>> italicWords
         = wordsInItalics(crop, blobs, letters, metrics, isRule, cache, heights,
-                         smallCapitals ? smallFrom : std::numeric_limits<int>::max());
+                         smallCapitals ? smallFrom : std::numeric_limits<int>::max(), wordBaselines);
     const auto reader = [&](GlyphTemplateCache& faces, int inkHeight, bool xHeight) {
         LineReader lineReader(crop, blobs, metrics, isRule, faces, inkHeight, xHeight);
         if (smallCapitals) {
@@ -916,6 +980,7 @@ QString recognizeTextLine(const QImage& binarised, QRect line, GlyphTemplateCach
             lineReader.smallCapitalsBaseline = smallBaseline;
         }
         lineReader.italicWords = italicWords;
+        lineReader.wordBaselines = wordBaselines;
         lineReader.italicFaces = &cache.italicFaces();
         return lineReader;
     };

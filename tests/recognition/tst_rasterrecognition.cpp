@@ -537,18 +537,23 @@ private Q_SLOTS:
     // Types set in grey italics beside upright names, and key marks set
     // smaller at the right edge of the row: the italics were read as
     // upright letters ("tirr1ostarr1p"), the marks at the names' height
-    // ("rk"), and became the type.
+    // ("rk"), and became the type. Where the type stood a few rows higher
+    // than the name and had more letters, the name was read against the
+    // type's baseline ("prirn").
     void italicTypesAndSmallKeyMarks_data()
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("pixelSize");
-        QTest::newRow("Liberation Sans, 16 px") << "Liberation Sans" << 16;
-        QTest::newRow("DejaVu Sans, 15 px") << "DejaVu Sans" << 15;
+        QTest::addColumn<int>("typeRaised");
+        QTest::newRow("Liberation Sans, 16 px") << "Liberation Sans" << 16 << 0;
+        QTest::newRow("DejaVu Sans, 15 px") << "DejaVu Sans" << 15 << 0;
+        QTest::newRow("Liberation Sans, 16 px, types raised") << "Liberation Sans" << 16 << 3;
     }
     void italicTypesAndSmallKeyMarks()
     {
         QFETCH(QString, family);
         QFETCH(int, pixelSize);
+        QFETCH(int, typeRaised);
         const QStringList names{"id", "region_id", "notes", "created_at", "price", "email"};
         const QStringList types{"bigint", "bigint", "text", "timestamp", "numeric", "varchar"};
         const QStringList marks{"PK", "FK", "", "", "", "UK"};
@@ -575,7 +580,7 @@ private Q_SLOTS:
                 italic.setItalic(true);
                 p.setFont(italic);
                 p.setPen(QColor(0x66, 0x66, 0x66));
-                p.drawText(line.adjusted(110, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, types.at(row));
+                p.drawText(line.adjusted(110, -typeRaised, 0, -typeRaised), Qt::AlignVCenter | Qt::AlignLeft, types.at(row));
                 QFont small = font;
                 small.setPixelSize(pixelSize * 3 / 4);
                 p.setFont(small);

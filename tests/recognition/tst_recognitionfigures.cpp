@@ -355,9 +355,9 @@ private Q_SLOTS:
               percent(t.attributes, t.expectedAttributes), percent(t.charactersRight, t.characters),
               percent(t.links, t.expectedLinks), percent(t.inventedLinks, t.links), percent(t.extraBoxes, t.boxes),
               percent(t.keysRight, t.keyed), percent(t.endsRight, t.ends));
-        QVERIFY2(t.boxes >= 552 && t.titles >= 524 && t.attributes >= 3111 && t.charactersRight >= 26394
+        QVERIFY2(t.boxes >= 552 && t.titles >= 524 && t.attributes >= 3129 && t.charactersRight >= 26438
                      && t.links >= 369 && t.inventedLinks <= 135 && t.extraBoxes <= 0
-                     && t.keysRight >= 2863 && t.endsRight >= 241,
+                     && t.keysRight >= 2881 && t.endsRight >= 241,
                  qPrintable(t.describe()));
     }
 };
