@@ -318,10 +318,13 @@ DrawioEntity buildEntity(int tableIndex, const std::vector<CellShape>& shapes, c
         entity.title = drawioLabelText(index.cells.at(*top).value);
         loose.erase(top);
     }
-    // A top row naming the columns ("Name | Type") is no column itself.
-    dropHeadingRow(rows, index);
-    if (rows.isEmpty())
-        dropHeadingRow(loose, index);
+    // A top row naming the columns ("Name | Type") is no column itself;
+    // in the application's own export every row is a column.
+    if (!entity.ownExport) {
+        dropHeadingRow(rows, index);
+        if (rows.isEmpty())
+            dropHeadingRow(loose, index);
+    }
 
     if (!rows.isEmpty()) {
         for (const int k : addDrawioCellRows(entity, rows, index)) {
